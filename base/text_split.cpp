@@ -1,0 +1,55 @@
+#include "base/text_split.h"
+
+namespace ql {
+
+std::vector<std::string> splitText(std::string_view text, std::string_view delimiter) {
+    std::vector<std::string> pieces;
+    if (text.empty())
+        return pieces;
+    if (delimiter.empty()) {
+        pieces.emplace_back(text);
+        return pieces;
+    }
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t at = text.find(delimiter, begin);
+        if (at == std::string_view::npos) {
+            pieces.emplace_back(text.substr(begin));
+            break;
+        }
+        pieces.emplace_back(text.substr(begin, at - begin));
+        begin = at + delimiter.size();
+    }
+    return pieces;
+}
+
+std::string textBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
+    const std::size_t start = text.find(startMarker);
+    if (start == std::string_view::npos)
+        return {};
+    const std::size_t from = start + startMarker.size();
+    const std::size_t end = text.find(endMarker, from);
+    if (end == std::string_view::npos)
+        return {};
+    return std::string(text.substr(from, end - from));
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t at = text.find(from, begin);
+        if (at == std::string_view::npos) {
+            out.append(text.substr(begin));
+            return out;
+        }
+        out.append(text.substr(begin, at - begin));
+        out.append(to);
+        begin = at + from.size();
+    }
+}
+
+} // namespace ql

@@ -1,0 +1,20 @@
+#pragma once
+// Splitting and cutting texts. All positions count bytes.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql {
+
+// Splits at every occurrence of the delimiter: an empty text gives no pieces, two adjacent
+// delimiters give an empty piece, a delimiter at the very end gives no empty last piece.
+std::vector<std::string> splitText(std::string_view text, std::string_view delimiter);
+
+// The text after the first start marker up to the next end marker; empty when either is missing.
+std::string textBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker);
+
+// Every occurrence of `from` replaced by `to`, scanning left to right without rescanning.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+} // namespace ql

@@ -1,0 +1,92 @@
+#include "cli/command.h"
+
+#include <charconv>
+
+namespace ql::cli {
+
+namespace {
+
+std::vector<Command>& commandTable() {
+    static std::vector<Command> table;
+    return table;
+}
+
+} // namespace
+
+RegisterCommand::RegisterCommand(Command command) { commandTable().push_back(std::move(command)); }
+
+const std::vector<Command>& registeredCommands() { return commandTable(); }
+
+std::string Invocation::value(std::string_view option, std::string_view fallback) const {
+    const auto it = options.find(option);
+    return it == options.end() ? std::string(fallback) : it->second;
+}
+
+long long Invocation::integer(std::string_view option, long long fallback, long long low, long long high) const {
+    const auto it = options.find(option);
+    if (it == options.end())
+        return fallback;
+    return parseInteger(it->second, option, low, high);
+}
+
+const std::string& Invocation::argument(std::size_t i, std::string_view what) const {
+    if (i >= positional.size())
+        throw UsageError("missing argument " + std::string(what));
+    return positional[i];
+}
+
+void Invocation::expectAtMost(std::size_t count) const {
+    if (positional.size() > count)
+        throw UsageError("unexpected argument '" + positional[count] + "'");
+}
+
+Invocation parseArguments(const Command& command, const std::vector<std::string>& arguments) {
+    Invocation invocation;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-' || argument[1] != '-') {
+            invocation.positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = argument;
+        std::optional<std::string> inlineValue;
+        if (const auto eq = argument.find('='); eq != std::string::npos) {
+            name = argument.substr(0, eq);
+            inlineValue = argument.substr(eq + 1);
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : command.options)
+            if (candidate.name == name)
+                spec = &candidate;
+        if (!spec)
+            throw UsageError("unknown option " + name + " for " + std::string(command.name));
+        if (!spec->takesValue) {
+            if (inlineValue)
+                throw UsageError("option " + name + " takes no value");
+            invocation.options[name] = "";
+        } else if (inlineValue) {
+            invocation.options[name] = *inlineValue;
+        } else {
+            if (i + 1 >= arguments.size())
+                throw UsageError("option " + name + " needs a value");
+            invocation.options[name] = arguments[++i];
+        }
+    }
+    return invocation;
+}
+
+long long parseInteger(std::string_view text, std::string_view what, long long low, long long high) {
+    long long value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < low || value > high)
+        throw UsageError(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not '" + std::string(text) + "'");
+    return value;
+}
+
+} // namespace ql::cli

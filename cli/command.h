@@ -1,0 +1,67 @@
+#pragma once
+// The subcommands of qingluan-engine: each commands_*.cpp file registers its own.
+
+#include <istream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql::cli {
+
+// A wrong call: main prints "error: <reason>" and exits 2 with nothing on standard output.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    std::string_view name; // "--keep-order"
+    bool takesValue;
+};
+
+// The arguments after the subcommand's name, split into positionals and options.
+class Invocation {
+public:
+    std::vector<std::string> positional;
+    std::map<std::string, std::string, std::less<>> options; // flags map to ""
+
+    bool has(std::string_view option) const { return options.find(option) != options.end(); }
+    std::string value(std::string_view option, std::string_view fallback) const;
+    // The option read as a whole number in [low, high]; a UsageError otherwise.
+    long long integer(std::string_view option, long long fallback, long long low, long long high) const;
+
+    // Positional argument i; a UsageError naming `what` when it is missing.
+    const std::string& argument(std::size_t i, std::string_view what) const;
+    // Refuses positionals beyond `count`.
+    void expectAtMost(std::size_t count) const;
+};
+
+struct Io {
+    std::istream& in;  // standard input, binary
+    std::ostream& out; // buffered; reaches standard output only when the command succeeds
+    std::ostream& err; // standard error
+};
+
+struct Command {
+    std::string_view name;
+    std::vector<OptionSpec> options;
+    int (*run)(const Invocation&, Io&);
+};
+
+// Registers a subcommand at start-up; used once per command at namespace scope.
+struct RegisterCommand {
+    explicit RegisterCommand(Command command);
+};
+
+const std::vector<Command>& registeredCommands();
+
+// Splits the arguments by the command's option table ("--" ends the options).
+Invocation parseArguments(const Command& command, const std::vector<std::string>& arguments);
+
+// Reads a whole-number text argument in [low, high]; a UsageError naming `what` otherwise.
+long long parseInteger(std::string_view text, std::string_view what, long long low, long long high);
+
+} // namespace ql::cli

@@ -1,0 +1,52 @@
+// qingluan-engine: the command-line front of the computing core.
+
+#include "cli/command.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+void printUsage(std::ostream& err) {
+    err << "usage: qingluan-engine <subcommand> [arguments]\nsubcommands:";
+    for (const ql::cli::Command& command : ql::cli::registeredCommands())
+        err << ' ' << command.name;
+    err << '\n';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    if (argc < 2) {
+        std::cerr << "error: missing subcommand\n";
+        printUsage(std::cerr);
+        return 2;
+    }
+    const std::string name = argv[1];
+    const ql::cli::Command* command = nullptr;
+    for (const ql::cli::Command& candidate : ql::cli::registeredCommands())
+        if (candidate.name == name)
+            command = &candidate;
+    if (!command) {
+        std::cerr << "error: unknown subcommand '" << name << "'\n";
+        printUsage(std::cerr);
+        return 2;
+    }
+    std::ostringstream out;
+    ql::cli::Io io{std::cin, out, std::cerr};
+    try {
+        const ql::cli::Invocation invocation =
+            ql::cli::parseArguments(*command, std::vector<std::string>(argv + 2, argv + argc));
+        const int code = command->run(invocation, io);
+        if (code == 0 || code == 1) {
+            const std::string text = out.str();
+            std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+            std::cout.flush();
+        }
+        return code;
+    } catch (const ql::cli::UsageError& error) {
+        std::cerr << "error: " << error.what() << '\n';
+        return 2;
+    }
+}

@@ -1,0 +1,35 @@
+#include "base/text_split.h"
+
+#include <gtest/gtest.h>
+
+namespace ql {
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+TEST(SplitText, FollowsTheThreeRules) {
+    EXPECT_EQ(splitText("", "#"), Pieces{});
+    EXPECT_EQ(splitText("a#b", "#"), (Pieces{"a", "b"}));
+    EXPECT_EQ(splitText("a##b", "#"), (Pieces{"a", "", "b"}));
+    EXPECT_EQ(splitText("a#b#", "#"), (Pieces{"a", "b"}));
+    EXPECT_EQ(splitText("#", "#"), (Pieces{""}));
+    EXPECT_EQ(splitText("#a", "#"), (Pieces{"", "a"}));
+    EXPECT_EQ(splitText("a[&]b[&]", "[&]"), (Pieces{"a", "b"}));
+    EXPECT_EQ(splitText("甲ф乙", "ф"), (Pieces{"甲", "乙"}));
+}
+
+TEST(TextBetween, TakesTheTextBetweenTheFirstStartAndTheNextEnd) {
+    EXPECT_EQ(textBetween("x$a#b$y$", "$", "$"), "a#b");
+    EXPECT_EQ(textBetween("$$", "$", "$"), "");
+    EXPECT_EQ(textBetween("no markers", "$", "$"), "");
+    EXPECT_EQ(textBetween("$only one", "$", "$"), "");
+    EXPECT_EQ(textBetween("{\"t\":\"123\"}", "\"t\":\"", "\""), "123");
+}
+
+TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
+    EXPECT_EQ(replaceAll("1--2---3", "--", "-"), "1-2--3");
+    EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
+}
+
+} // namespace
+} // namespace ql
