@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test: the release build's suites,
 # the core suites under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target
-# for a bounded time (QL_FUZZ_SECONDS, default 20 per target).
+# for a bounded time (QL_FUZZ_SECONDS, default 30 per target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +21,7 @@ ctest --preset asan -j "$jobs" -L core
 echo "== fuzz targets"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-seconds=${QL_FUZZ_SECONDS:-20}
+seconds=${QL_FUZZ_SECONDS:-30}
 for target in build/fuzz/fuzz/fuzz_*; do
   [[ -x "$target" ]] || continue
   name=$(basename "$target")
@@ -30,8 +30,13 @@ for target in build/fuzz/fuzz/fuzz_*; do
   seeds=fuzz/seeds/${name#fuzz_}
   [[ -d "$seeds" ]] || seeds=
   echo "-- $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    "$corpus" $seeds 2>&1 | grep -E '^(stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true
-  [[ ${PIPESTATUS[0]} -eq 0 ]] || { echo "$name failed"; exit 1; }
+  log=build/fuzz/$name.log
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$corpus" $seeds >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "$name failed"
+    exit 1
+  fi
+  grep -E '^stat::number_of_executed_units' "$log" || true
 done
 echo "all tests passed"

@@ -1,0 +1,1 @@
+# Libraries the network code links; pieces of work add theirs here.

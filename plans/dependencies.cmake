@@ -1,0 +1,5 @@
+foreach(dependency IN ITEMS ql_formula ql_draw)
+  if(TARGET ${dependency})
+    target_link_libraries(ql_plans PUBLIC ${dependency})
+  endif()
+endforeach()
