@@ -1,0 +1,75 @@
+#include "app/form_builder.h"
+
+#include <QHeaderView>
+
+namespace ql::app {
+
+template <typename Widget> Widget* FormBuilder::place(Widget* widget, const char* name, QRect rect) const {
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(rect);
+    return widget;
+}
+
+QLabel* FormBuilder::label(const char* name, const QString& text, QRect rect) const {
+    return place(new QLabel(text, m_parent), name, rect);
+}
+
+LinkLabel* FormBuilder::link(const char* name, const QString& caption, QRect rect) const {
+    return place(new LinkLabel(caption, m_parent), name, rect);
+}
+
+QPushButton* FormBuilder::button(const char* name, const QString& caption, QRect rect) const {
+    return place(new QPushButton(caption, m_parent), name, rect);
+}
+
+QCheckBox* FormBuilder::checkBox(const char* name, const QString& caption, QRect rect) const {
+    return place(new QCheckBox(caption, m_parent), name, rect);
+}
+
+QRadioButton* FormBuilder::radio(const char* name, const QString& caption, QRect rect) const {
+    return place(new QRadioButton(caption, m_parent), name, rect);
+}
+
+QLineEdit* FormBuilder::edit(const char* name, const QString& text, QRect rect) const {
+    return place(new QLineEdit(text, m_parent), name, rect);
+}
+
+QPlainTextEdit* FormBuilder::textBox(const char* name, const QString& text, QRect rect) const {
+    return place(new QPlainTextEdit(text, m_parent), name, rect);
+}
+
+QComboBox* FormBuilder::combo(const char* name, const QStringList& items, QRect rect) const {
+    auto* box = place(new QComboBox(m_parent), name, rect);
+    box->addItems(items);
+    return box;
+}
+
+QGroupBox* FormBuilder::group(const char* name, const QString& title, QRect rect) const {
+    return place(new QGroupBox(title, m_parent), name, rect);
+}
+
+QFrame* FormBuilder::frame(const char* name, QRect rect) const {
+    return place(new QFrame(m_parent), name, rect);
+}
+
+QTableWidget* FormBuilder::grid(const char* name, int columns, QRect rect) const {
+    auto* table = place(new QTableWidget(0, columns, m_parent), name, rect);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(20);
+    table->horizontalHeader()->setMinimumSectionSize(0);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return table;
+}
+
+QTabWidget* FormBuilder::tabs(const char* name, QRect rect) const {
+    return place(new QTabWidget(m_parent), name, rect);
+}
+
+QTimer* FormBuilder::timer(const char* name) const {
+    auto* t = new QTimer(m_parent);
+    t->setObjectName(QString::fromUtf8(name));
+    return t;
+}
+
+} // namespace ql::app

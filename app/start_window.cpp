@@ -1,0 +1,51 @@
+#include "app/start_window.h"
+
+#include "app/form_builder.h"
+#include "app/main_window.h"
+
+#include <QMouseEvent>
+
+namespace ql::app {
+
+StartWindow::StartWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("启动窗口"));
+    setFixedSize(kStartWindowWidth, kStartWindowHeight);
+    const FormBuilder form(this);
+    QLabel* title = form.label("标签1", QStringLiteral("   青鸾数策") + QString::fromUtf8(kVersionText), {0, 0, 250, 28});
+    title->setStyleSheet(QStringLiteral("background: #1f3a5f; color: white; font-weight: bold;"));
+    title->installEventFilter(this);
+    form.label("标签3", QString(), {4, 5, 18, 18});
+    QLabel* advert = form.label("图片框9", QString(), {9, 34, 232, 248});
+    advert->setEnabled(false);
+    advert->setScaledContents(true);
+    advert->setFrameShape(QFrame::Box);
+    LinkLabel* advertLink = form.in(advert).link("超级链接9", QString(), {0, 0, 232, 248});
+    advertLink->setVisible(false);
+    QLabel* status = form.label("开始状态标签", QStringLiteral("程序启动中..."), {9, 288, 232, 20});
+    status->setAlignment(Qt::AlignCenter);
+    QPushButton* enter = form.button("免费登陆开始使用", QStringLiteral("进入计划系统"), {9, 314, 114, 32});
+    enter->setEnabled(false);
+    form.button("退出程序", QStringLiteral("退出程序"), {127, 314, 114, 32});
+}
+
+bool StartWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Pressing the title strip grabs the window as if by its caption.
+    if (watched->objectName() == QStringLiteral("标签1")) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                m_dragging = true;
+                m_dragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseMove && m_dragging) {
+            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_dragging = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace ql::app
