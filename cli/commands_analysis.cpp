@@ -1,0 +1,169 @@
+// omission, chart, reduce, encipher and decipher: the analysis page, bet reduction and the cipher.
+
+#include "analysis/omission.h"
+#include "analysis/recording_canvas.h"
+#include "analysis/trend_chart.h"
+#include "base/gbk.h"
+#include "cli/command.h"
+#include "cli/history_input.h"
+#include "cli/json_writer.h"
+#include "net/cipher_settings.h"
+#include "net/text_cipher.h"
+#include "reduction/bet_reduction.h"
+
+#if defined(QL_HAVE_CANVAS)
+#include "ui/png_render.h"
+#endif
+
+namespace ql::cli {
+
+namespace {
+
+int runOmission(const Invocation& call, Io& io) {
+    call.expectAtMost(0);
+    if (!call.has("--selection"))
+        throw UsageError("missing option --selection");
+    const std::string caption = call.value("--selection", "");
+    const std::optional<OmissionSelection> selection = omissionSelectionByCaption(caption);
+    if (!selection)
+        throw UsageError(
+            "unknown selection '" + caption +
+            "' (个位, 十位, 百位, 千位, 万位, 后一分析, 后二分析, 后三分析, 后四分析, 五星分析)");
+    // The window's count box starts with "100".
+    const std::string count = call.value("--count", "100");
+    const History history = readHistoryInput(io.in);
+    const OmissionResult result = analyseOmission(history.rows, *selection, count);
+
+    JsonWriter json;
+    json.beginObject().key("count").number(result.count).key("box").string(result.countText);
+    json.key("rows").beginArray();
+    for (const auto& row : result.rows) {
+        json.beginArray();
+        for (const std::string& cell : row)
+            json.string(cell);
+        json.endArray();
+    }
+    json.endArray().key("highlight").beginArray();
+    for (const bool highlighted : result.highlighted)
+        json.boolean(highlighted);
+    json.endArray().key("trend").beginArray();
+    for (const OmissionTrendRow& row : result.trend) {
+        json.beginArray().string(row.heading);
+        for (const std::string& cell : row.cells)
+            json.string(cell);
+        json.endArray();
+    }
+    json.endArray().endObject();
+    io.out << json.text() << '\n';
+    return 0;
+}
+
+void writeOps(JsonWriter& json, const RecordingCanvas& canvas) {
+    json.beginObject().key("ops").beginArray();
+    for (const CanvasOp& op : canvas.ops()) {
+        json.beginObject();
+        switch (op.kind) {
+        case CanvasOp::Kind::Clear:
+            json.key("op").string("clear");
+            break;
+        case CanvasOp::Kind::Line:
+            json.key("op").string("line").key("x1").number(static_cast<long long>(op.x1));
+            json.key("y1")
+                .number(static_cast<long long>(op.y1))
+                .key("x2")
+                .number(static_cast<long long>(op.x2));
+            json.key("y2").number(static_cast<long long>(op.y2));
+            json.key("colour").number(static_cast<long long>(op.colour));
+            break;
+        case CanvasOp::Kind::Text:
+            json.key("op").string("text").key("x").number(static_cast<long long>(op.x1));
+            json.key("y").number(static_cast<long long>(op.y1)).key("text").string(op.text);
+            json.key("colour").number(static_cast<long long>(op.colour));
+            break;
+        }
+        json.endObject();
+    }
+    json.endArray().endObject();
+}
+
+int runChart(const Invocation& call, Io& io) {
+    call.expectAtMost(0);
+    if (!call.has("--kind"))
+        throw UsageError("missing option --kind");
+    const std::string kindName = call.value("--kind", "");
+    const std::optional<TrendChartKind> kind = trendChartKind(kindName);
+    if (!kind)
+        throw UsageError("unknown chart kind '" + kindName + "' (后一, 后二, 后三, 后四 or 五星)");
+#if !defined(QL_HAVE_CANVAS)
+    if (call.has("--png"))
+        throw UsageError("--png needs the Qt Gui canvas, which this build lacks");
+#endif
+    const History history = readHistoryInput(io.in);
+    RecordingCanvas canvas;
+    drawTrendChart(canvas, history.rows, kind->draws, kind->name, chartNoticeText());
+#if defined(QL_HAVE_CANVAS)
+    if (call.has("--png")) {
+        const std::string error = ui::renderChartPng(canvas, call.value("--png", ""));
+        if (!error.empty()) {
+            io.err << "error: " << error << '\n';
+            return 1;
+        }
+    }
+#endif
+    JsonWriter json;
+    writeOps(json, canvas);
+    io.out << json.text() << '\n';
+    return 0;
+}
+
+int runReduce(const Invocation& call, Io& io) {
+    call.expectAtMost(2);
+    const std::string& digits = call.argument(0, "DIGITS");
+    const int stars = static_cast<int>(parseInteger(call.argument(1, "STARS"), "STARS", 1, 5));
+    ReductionFilters filters;
+    filters.odd = !call.has("--no-odd");
+    filters.even = !call.has("--no-even");
+    filters.leopard = !call.has("--no-leopard");
+    filters.group3 = !call.has("--no-group3");
+    filters.group6 = !call.has("--no-group6");
+    const ReducedBets bets = reduceBets(digits, stars, filters);
+    io.out << bets.count << '\n' << bets.text << '\n';
+    return 0;
+}
+
+int runEncipher(const Invocation& call, Io& io) {
+    call.expectAtMost(2);
+    const std::string plain = utf8ToGbk(call.argument(0, "TEXT"));
+    const std::string key = utf8ToGbk(call.argument(1, "KEY"));
+    if (!call.has("--stage-key"))
+        throw UsageError("missing option --stage-key");
+    const std::string stageKey = utf8ToGbk(call.value("--stage-key", ""));
+    // Deciphering reads the stage key up to its first zero byte, so it must be four whole bytes.
+    if (stageKey.size() != 4 || stageKey.find('\0') != std::string::npos)
+        throw UsageError("--stage-key must be four bytes in GBK (four ASCII or two Chinese characters)");
+    io.out << encipherText(plain, key, stageKey) << '\n';
+    return 0;
+}
+
+int runDecipher(const Invocation& call, Io& io) {
+    call.expectAtMost(2);
+    io.out << decipherStoredText(call.argument(0, "HEX"), call.argument(1, "KEY")) << '\n';
+    return 0;
+}
+
+const RegisterCommand omission{
+    {"omission", {{"--selection", true}, {"--count", true}, kLotteryOption}, runOmission}};
+const RegisterCommand chart{{"chart", {{"--kind", true}, {"--png", true}, kLotteryOption}, runChart}};
+const RegisterCommand reduce{{"reduce",
+                              {{"--no-odd", false},
+                               {"--no-even", false},
+                               {"--no-leopard", false},
+                               {"--no-group3", false},
+                               {"--no-group6", false}},
+                              runReduce}};
+const RegisterCommand encipher{{"encipher", {{"--stage-key", true}}, runEncipher}};
+const RegisterCommand decipher{{"decipher", {}, runDecipher}};
+
+} // namespace
+
+} // namespace ql::cli
