@@ -1,0 +1,37 @@
+#pragma once
+// The found-formula list as its kind's store record keeps it: every row's eight column texts,
+// each followed by "|", then "#"; the text split over the fields `备注` and `备1` at byte 510 of
+// its GBK form.
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql {
+
+// Columns 0 to 7: 公式, 准确率, 下期计划, 已开, 最大连对, 当前连对, 最大连错, 当前连错.
+using FormulaListRow = std::array<std::string, 8>;
+
+// Rows from the top of the list down, as UTF-8 text.
+std::string buildFormulaListText(std::span<const FormulaListRow> rows);
+
+// The rows in the order the list shows them: each row is inserted at the top while the text is
+// read, so the last entry comes first. Pieces that do not split into exactly eight parts are
+// skipped.
+std::vector<FormulaListRow> parseFormulaListText(std::string_view text);
+
+inline constexpr std::size_t kFormulaFieldWidth = 510;
+
+// The GBK bytes of the two fields. The cut counts bytes and may fall inside a character.
+struct FormulaListFields {
+    std::string remark; // `备注`: the first 510 bytes
+    std::string extra;  // `备1`: the bytes from 511 on, as many as the field holds
+};
+FormulaListFields splitFormulaListText(std::string_view utf8Text);
+
+// The two fields' bytes joined before decoding, so a character cut at byte 510 is whole again.
+std::string joinFormulaListFields(std::string_view remarkGbk, std::string_view extraGbk);
+
+} // namespace ql

@@ -1,0 +1,112 @@
+// A process killed at any moment of a change leaves a file that opens and loses no live record.
+
+#include "store/seed_image.h"
+#include "store/table_store.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ql {
+namespace {
+
+using testing::TempFolder;
+
+constexpr int kKeptFavourites = 5;
+
+std::string fullText(char c) {
+    return std::string(510, c);
+}
+
+// The child's endless work: add, delete and purge a scratch record, rewrite the kept ones.
+[[noreturn]] void churn(const std::string& path, int readyPipe) {
+    TableStore store;
+    if (!store.open(path))
+        ::_exit(1);
+    // Tell the parent the store is open, so its random delay falls into the changes below.
+    const char ready = 'r';
+    if (::write(readyPipe, &ready, 1) != 1)
+        ::_exit(1);
+    for (unsigned round = 0;; ++round) {
+        store.addRecord({"收临时", "scratch"});
+        store.goToLast();
+        store.markDeleted();
+        if (round % 2 == 0)
+            store.purgeDeleted();
+        store.goToFirst();
+        if (store.find([](const TableStore& r) { return r.read(1) == "收保留"; })) {
+            for (; !store.isAfterLast(); store.skip())
+                if (store.read(1) == "收保留")
+                    store.write(2, fullText(round % 2 ? 'A' : 'B'));
+        }
+    }
+}
+
+TEST(CrashSafety, KilledMidChangeTheFileOpensWithEveryLiveRecord) {
+    TempFolder folder;
+    const std::string path = folder.file("planbook.ini");
+    std::string error;
+    ASSERT_TRUE(writeSeedFile(path, error)) << error;
+    {
+        TableStore store;
+        ASSERT_TRUE(store.open(path));
+        for (int i = 0; i < kKeptFavourites; ++i)
+            ASSERT_TRUE(store.addRecord({"收保留", fullText('A'), std::to_string(i)}));
+    }
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
+    std::int32_t lastNext = 0;
+    for (int iteration = 0; iteration < 200; ++iteration) {
+        SCOPED_TRACE(iteration);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            churn(path, ready[1]);
+        char signal = 0;
+        ::close(ready[1]);
+        ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+
+        TableStore store;
+        ASSERT_TRUE(store.open(path)) << store.lastError();
+        std::vector<std::int64_t> seedNumbers;
+        std::vector<std::string> kept;
+        std::int64_t previous = 0;
+        for (store.goToFirst(); !store.isAfterLast(); store.skip()) {
+            ASSERT_GT(store.bookmark(), previous);
+            previous = store.bookmark();
+            const std::string key = store.read(1);
+            if (store.bookmark() <= 16) {
+                ASSERT_FALSE(store.isDeleted());
+                seedNumbers.push_back(store.bookmark());
+            } else if (key == "收保留") {
+                ASSERT_FALSE(store.isDeleted());
+                const std::string text = store.read(2);
+                ASSERT_TRUE(text == fullText('A') || text == fullText('B')) << text.substr(0, 20);
+                kept.push_back(store.read(3));
+            } else {
+                ASSERT_EQ(key, "收临时");
+            }
+        }
+        ASSERT_EQ(seedNumbers.size(), 16u);
+        ASSERT_EQ(kept, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+        ASSERT_GT(store.header().nextNumber, previous);
+        lastNext = store.header().nextNumber;
+    }
+    std::printf("scratch records added by the killed children: %d\n", lastNext - 22);
+}
+
+} // namespace
+} // namespace ql
