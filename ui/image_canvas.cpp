@@ -6,11 +6,6 @@
 
 namespace ql::ui {
 
-QColor colourOf(unsigned colourReference) {
-    return QColor(static_cast<int>(colourReference & 0xFF), static_cast<int>((colourReference >> 8) & 0xFF),
-                  static_cast<int>((colourReference >> 16) & 0xFF));
-}
-
 QFont chartFont() {
     QFont font;
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),

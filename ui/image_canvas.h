@@ -3,6 +3,7 @@
 
 #include "analysis/canvas.h"
 #include "analysis/trend_chart.h"
+#include "ui/colour.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,8 +11,6 @@
 
 namespace ql::ui {
 
-// A colour reference 0x00BBGGRR as a Qt colour.
-QColor colourOf(unsigned colourReference);
 
 // The font of chart texts: WenQuanYi Micro Hei, or another CJK family when it is missing.
 QFont chartFont();
@@ -21,9 +20,9 @@ class ImageCanvas : public Canvas {
     explicit ImageCanvas(int width = kChartWidth, int height = kChartHeight);
 
     void clear() override;
-    void setPenColour(unsigned colour) override { m_pen = colourOf(colour); }
+    void setPenColour(unsigned colour) override { m_pen = qColour(colour); }
     void line(int x1, int y1, int x2, int y2) override;
-    void setTextColour(unsigned colour) override { m_textColour = colourOf(colour); }
+    void setTextColour(unsigned colour) override { m_textColour = qColour(colour); }
     void text(int x, int y, std::string_view text) override;
 
     const QImage& image() const { return m_image; }
