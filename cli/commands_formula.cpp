@@ -1,0 +1,53 @@
+// eval, digits and random-formula: the formula engine.
+
+#include "cli/command.h"
+#include "formula/expression_evaluator.h"
+#include "formula/formula_digits.h"
+#include "formula/random_formula.h"
+
+#include <limits>
+
+namespace ql::cli {
+
+namespace {
+
+int runEval(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    ExpressionEvaluator evaluator;
+    io.out << evaluator.evaluate(call.argument(0, "EXPR")) << '\n';
+    const std::string error = evaluator.errorMessage("", false);
+    if (!error.empty())
+        io.err << "error: " << error << '\n';
+    evaluator.destroy();
+    return 0;
+}
+
+int runDigits(const Invocation& call, Io& io) {
+    call.expectAtMost(3);
+    const std::string& formula = call.argument(0, "FORMULA");
+    const std::string& draw = call.argument(1, "DRAW");
+    const auto count =
+        static_cast<int>(parseInteger(call.argument(2, "COUNT"), "COUNT", std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max()));
+    io.out << formulaDigits(formula, draw, count, call.has("--keep-order")) << '\n';
+    return 0;
+}
+
+int runRandomFormula(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    long long count = 1;
+    if (!call.positional.empty())
+        count = parseInteger(call.positional[0], "N", 0, 1'000'000);
+    RandomFormulaSource source;
+    for (long long i = 0; i < count; ++i)
+        io.out << source.randomFormula() << '\n';
+    return 0;
+}
+
+const RegisterCommand eval{{"eval", {}, runEval}};
+const RegisterCommand digits{{"digits", {{"--keep-order", false}}, runDigits}};
+const RegisterCommand randomFormulaCommand{{"random-formula", {}, runRandomFormula}};
+
+} // namespace
+
+} // namespace ql::cli

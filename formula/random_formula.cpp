@@ -1,0 +1,87 @@
+#include "formula/random_formula.h"
+
+#include <array>
+#include <chrono>
+#include <string_view>
+
+namespace ql {
+
+namespace {
+
+// Letters carry 5 of the 15 entries, so a symbol is a letter with probability 1/3.
+constexpr std::array<char, 15> kSymbols = {'1', 'A', '2', 'B', '3', 'C', '4', 'D',
+                                           '5', 'E', '6', '7', '8', '9', '0'};
+constexpr std::array<char, 4> kOperators = {'+', '-', '*', '/'};
+
+// SplitMix64: seeding is one assignment, which matters because every few draws reseed, and
+// its mixing spreads seeds that lie only a few hundred apart.
+class SplitMixGenerator final : public SeededGenerator {
+  public:
+    void seed(std::uint32_t value) override { m_state = value; }
+    std::uint32_t next() override {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
+    }
+
+  private:
+    std::uint64_t m_state = 0;
+};
+
+} // namespace
+
+std::unique_ptr<SeededGenerator> makeDefaultGenerator() {
+    return std::make_unique<SplitMixGenerator>();
+}
+
+std::uint32_t monotonicMilliseconds() {
+    const auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+RandomFormulaSource::RandomFormulaSource()
+    : RandomFormulaSource(monotonicMilliseconds, makeDefaultGenerator()) {}
+
+RandomFormulaSource::RandomFormulaSource(TickSource tick, std::unique_ptr<SeededGenerator> generator)
+    : m_tick(std::move(tick)), m_generator(std::move(generator)) {}
+
+void RandomFormulaSource::reseed() {
+    // Unsigned arithmetic wraps like the tick counter itself.
+    const std::uint32_t sum = m_tick() + m_offset;
+    m_generator->seed(sum);
+    m_offset += 100 + (sum & 0xFFu);
+}
+
+int RandomFormulaSource::randomInteger(int a, int b) {
+    const auto span = static_cast<std::uint32_t>(b - a + 1);
+    return a + static_cast<int>(m_generator->next() % span);
+}
+
+void RandomFormulaSource::appendSymbols(std::string& formula, int count) {
+    for (int i = 0; i < count; ++i)
+        formula += kSymbols[static_cast<std::size_t>(randomInteger(1, 15) - 1)];
+}
+
+std::string RandomFormulaSource::randomFormula() {
+    std::string formula;
+    reseed();
+    const int groups = randomInteger(1, 5);
+    for (int group = 0; group < groups; ++group) {
+        reseed();
+        appendSymbols(formula, randomInteger(2, 5));
+        // The operator run: an operator and the symbols after it.
+        reseed();
+        formula += kOperators[static_cast<std::size_t>(randomInteger(1, 4) - 1)];
+        reseed();
+        appendSymbols(formula, randomInteger(2, 5));
+    }
+    return formula;
+}
+
+std::string randomFormula() {
+    thread_local RandomFormulaSource source;
+    return source.randomFormula();
+}
+
+} // namespace ql
