@@ -1,0 +1,159 @@
+#include "formula/formula_digits.h"
+#include "plans/formula_verify.h"
+#include "plans/plan_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ql {
+namespace {
+
+std::vector<GridRow> makeRows(const std::vector<std::string>& resultsNewestFirst) {
+    std::vector<GridRow> rows;
+    int serial = 500;
+    for (const std::string& result : resultsNewestFirst)
+        rows.push_back(makeGridRow("20240315-" + std::to_string(serial--), result));
+    return rows;
+}
+
+// A reproducible history of `count` draws.
+std::vector<std::string> generatedResults(int count, unsigned seed) {
+    std::vector<std::string> results;
+    for (int i = 0; i < count; ++i) {
+        std::string result;
+        for (int d = 0; d < 5; ++d) {
+            seed = seed * 1103515245u + 12345u;
+            result += static_cast<char>('0' + (seed >> 16) % 10);
+        }
+        results.push_back(result);
+    }
+    return results;
+}
+
+Verification verify(const std::vector<GridRow>& rows, int startItem, const std::string& kind,
+                    const std::string& formula, int codes, double periods) {
+    FixedPredictionInputs inputs(formula, codes, kind, periods);
+    return verifyFormula(rows, startItem, kind, inputs);
+}
+
+// The search's period rule and the plan run settle the same periods for whole period lengths.
+TEST(FormulaVerify, AgreesWithThePlanRun) {
+    const auto rows = makeRows(generatedResults(100, 7));
+    const std::vector<std::string> kinds{"个位计划", "后二计划", "五星计划", "后三杀胆",
+                                         "个位杀胆", "五星毒胆", "后二毒胆", "龙虎万千",
+                                         "龙虎百个", "十位单双", "万位大小"};
+    const std::vector<std::string> formulas{"ABCDE", "25BE+D445/C1662", "A*B-C", "E7"};
+    for (const std::string& kind : kinds)
+        for (const std::string& formula : formulas)
+            for (int periods = 1; periods <= 4; ++periods)
+                for (int startItem : {23, 93, 102}) {
+                    const auto run =
+                        runPlan({rows, startItem, kind, kind, formula, 3, periods, lotteryByCode("cqssc")});
+                    ASSERT_TRUE(run);
+                    const Verification v = verify(rows, startItem, kind, formula, 3, periods);
+                    const std::string where = kind + " " + formula + " P" + std::to_string(periods);
+                    EXPECT_EQ(v.counters.hits, run->hits) << where;
+                    EXPECT_EQ(v.counters.misses, run->misses) << where;
+                    EXPECT_EQ(v.codes, run->pending.codes) << where;
+                    EXPECT_EQ(v.openDraws, run->pending.ordinal - 1) << where;
+                    // Streaks from the settled verdicts, oldest first.
+                    SearchCounters expected;
+                    for (const SettledPlan& plan : run->settled) {
+                        if (plan.hit) {
+                            expected.missStreak = 0;
+                            expected.maxHitStreak = std::max(expected.maxHitStreak, ++expected.hitStreak);
+                        } else {
+                            expected.hitStreak = 0;
+                            expected.maxMissStreak = std::max(expected.maxMissStreak, ++expected.missStreak);
+                        }
+                    }
+                    EXPECT_EQ(v.counters.hitStreak, expected.hitStreak) << where;
+                    EXPECT_EQ(v.counters.maxHitStreak, expected.maxHitStreak) << where;
+                    EXPECT_EQ(v.counters.missStreak, expected.missStreak) << where;
+                    EXPECT_EQ(v.counters.maxMissStreak, expected.maxMissStreak) << where;
+                }
+}
+
+TEST(FormulaVerify, RecentTwentyReplaysTwentyDraws) {
+    const auto rows = makeRows(generatedResults(30, 3));
+    const Verification v = verify(rows, 23, "后三计划", "ABCDE", 5, 1);
+    EXPECT_EQ(v.counters.hits + v.counters.misses, 20);
+    EXPECT_EQ(v.openDraws, 0);
+    // The first codes come from row 21: with P = 1 the codes after the last period come from row 1.
+    EXPECT_EQ(v.codes, formulaDigits("ABCDE", rows[0].result, 5));
+}
+
+TEST(FormulaVerify, KillPeriodContinuesThenEndsWithAMiss) {
+    // Codes 37; 12343 (个位 3 occurs) continues the period, 55557 (个位 7 occurs) ends it.
+    const auto rows = makeRows({"55557", "12343", "00000"});
+    const Verification v = verify(rows, 5, "个位杀胆", "37", 2, 2);
+    EXPECT_EQ(v.counters, (SearchCounters{0, 1, 0, 0, 1, 1}));
+    EXPECT_EQ(v.openDraws, 0);
+}
+
+TEST(FormulaVerify, PoisonHitTakesTheNextCodesFromTheHittingDraw) {
+    // 1245 over 00000 gives 01245; 98745 holds 4 at 十位, a hit; the next codes come from 98745.
+    const auto rows = makeRows({"98745", "00000"});
+    const Verification v = verify(rows, 4, "后二毒胆", "1245", 5, 4);
+    EXPECT_EQ(v.counters, (SearchCounters{1, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(v.codes, "12459");
+}
+
+TEST(FormulaVerify, OpenPeriodCountsItsReplayedDraws) {
+    // Codes 12345, P = 4: row 4 hits, rows 3..1 hold 9s: the open period has replayed 3 draws.
+    const auto rows = makeRows({"00009", "00009", "00009", "00001", "00000"});
+    const Verification v = verify(rows, 7, "个位计划", "12345", 5, 4);
+    EXPECT_EQ(v.counters, (SearchCounters{1, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(v.openDraws, 3);
+}
+
+TEST(FormulaVerify, AWindowTheRowsCannotHoldCompletesNothing) {
+    const auto rows = makeRows({"12345", "12345"});
+    EXPECT_FALSE(hasAccuracy(verify(rows, 5, "个位计划", "ABCDE", 5, 1).counters));
+    EXPECT_FALSE(hasAccuracy(verify(rows, 2, "个位计划", "ABCDE", 5, 1).counters));
+}
+
+TEST(FormulaVerify, UnusualPeriodLengthsEnd) {
+    const auto rows = makeRows({"00009", "00001", "00009", "00001", "00000"});
+    // Zero: periods end only by a hit.
+    const Verification zero = verify(rows, 7, "个位计划", "12345", 5, 0);
+    EXPECT_EQ(zero.counters.hits, 2);
+    EXPECT_EQ(zero.counters.misses, 0);
+    // Below zero no draw is ever tested; the replay stops instead of spinning.
+    EXPECT_FALSE(hasAccuracy(verify(rows, 7, "个位计划", "12345", 5, -1).counters));
+}
+
+// Inputs that change between reads, as a window edited during a search does.
+class ChangingInputs final : public PredictionInputs {
+  public:
+    std::string formula() override { return m_formulaReads++ == 0 ? "12345" : "6789"; }
+    int codeCount() override { return 5; }
+    std::string pairText() override { return {}; }
+    double periodLength() override { return 1; }
+
+  private:
+    int m_formulaReads = 0;
+};
+
+TEST(FormulaVerify, EachPredictionReadsTheFormulaAgain) {
+    const auto rows = makeRows({"11111", "22222", "00000"});
+    ChangingInputs inputs;
+    const Verification v = verifyFormula(rows, 5, "个位计划", inputs);
+    // First codes 12345 hit 22222; the next codes use the edited formula 6789 and miss 11111.
+    EXPECT_EQ(v.counters, (SearchCounters{1, 1, 0, 1, 1, 1}));
+    EXPECT_EQ(v.codes, formulaDigits("6789", "11111", 5));
+}
+
+TEST(FormulaVerify, FoundRowColumns) {
+    Verification v;
+    v.counters = {12, 1, 3, 7, 0, 1};
+    v.codes = "01258";
+    v.openDraws = 2;
+    const FoundRow expected{"ABCDE", "92.31", "01258", "2", "7", "3", "1", "0"};
+    EXPECT_EQ(foundRow("ABCDE", v), expected);
+}
+
+} // namespace
+} // namespace ql
