@@ -2,8 +2,11 @@
 
 #include "app/form_builder.h"
 #include "app/main_window.h"
+#include "app/text_lines.h"
+#include "plans/plan_text.h"
 
 #include <QHeaderView>
+#include <QRegularExpressionValidator>
 #include <QTabBar>
 
 namespace ql::app {
@@ -91,7 +94,9 @@ void MainWindow::buildFormulaPage(QWidget* page) {
              QStringLiteral("最近100期")},
             {72, 20, 120, 22});
     s.label("期数标签", QStringLiteral("期数："), {200, 22, 40, 20});
-    s.edit("期数编辑框", QStringLiteral("4"), {240, 20, 40, 22});
+    // 期数 is a whole number from 1 up wherever it is used.
+    s.edit("期数编辑框", QStringLiteral("4"), {240, 20, 40, 22})
+        ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), page));
     s.label("码数标签", QStringLiteral("码数："), {290, 22, 40, 20});
     s.edit("码数编辑框", QStringLiteral("5"), {330, 20, 40, 22});
     s.label("使用公式标签", QStringLiteral("使用公式："), {8, 48, 64, 20});
@@ -182,8 +187,7 @@ void MainWindow::buildSettingsPage(QWidget* page) {
     p.button("颜色选择器1", QString(), {72, 72, 40, 22});
     p.label("背景颜色标签", QStringLiteral("背景颜色："), {190, 74, 64, 20});
     p.button("颜色选择器2", QString(), {254, 72, 40, 22});
-    p.textBox("备注编辑框", QStringLiteral("青鸾数策提供，计划供参考。\n青鸾数策官方网站：qingluan.example"),
-              {8, 100, 380, 44});
+    p.textBox("备注编辑框", toDisplayText(defaultRemark()), {8, 100, 380, 44});
     QFrame* box = p.frame("外形框3", {8, 148, 380, 48});
     const FormBuilder b(box);
     b.checkBox("限显示条数选择框", QStringLiteral("限显示条数："), {0, 0, 96, 22});

@@ -1,0 +1,90 @@
+#include "app/main_window.h"
+#include "app/plan_run_view.h"
+#include "app/record_grid.h"
+#include "app/text_lines.h"
+#include "draw/lottery_kind.h"
+#include "plans/plan_run.h"
+#include "plans/plan_text.h"
+#include "recording_messages.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace ql::app {
+namespace {
+
+class PlanRunViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile fixture(QStringLiteral(QL_FIXTURES "/history100.txt"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        m_history = parseHistory(fixture.readAll().toStdString());
+        clearHistory(m_window);
+        for (auto row = m_history.rows.rbegin(); row != m_history.rows.rend(); ++row)
+            addDrawRow(m_window, *row);
+        m_window.control<QLabel>("公式类标签")->setText("后二计划");
+        m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(43);
+    }
+
+    History m_history;
+    MainWindow m_window;
+    RecordingMessages m_messages;
+};
+
+TEST_F(PlanRunViewTest, TheWindowShowsWhatThePlanEngineComputes) {
+    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    EXPECT_TRUE(m_messages.shown.isEmpty());
+
+    PlanRunRequest request;
+    request.rows = m_history.rows;
+    request.startItem = 43;
+    request.planType = "后二计划";
+    request.pairText = m_window.control<QComboBox>("计划类型组合框")->currentText().toStdString();
+    request.periods = 4;
+    request.codeCount = 5;
+    request.lottery = lotteryByName("重庆时时彩");
+    const std::optional<PlanRun> run = runPlan(request);
+    ASSERT_TRUE(run.has_value());
+    PublishSettings settings;
+    settings.lotteryName = "重庆时时彩";
+    settings.newestIssue = m_history.rows.front().issue;
+    settings.newestResult = m_history.rows.front().result;
+
+    EXPECT_EQ(fromDisplayText(m_window.control<QPlainTextEdit>("编辑框")->toPlainText()),
+              composePlanText("后二计划", *run, settings));
+    const auto* grid = m_window.control<QTableWidget>("表格");
+    ASSERT_EQ(run->marks.size(), 40u);
+    for (const GridMark& mark : run->marks) {
+        EXPECT_EQ(grid->item(mark.row - 1, 7)->text().toStdString(), mark.plan);
+        EXPECT_EQ(grid->item(mark.row - 1, 8)->text().toStdString(), mark.check);
+    }
+    EXPECT_EQ(grid->item(40, 7), nullptr); // rows older than the window stay empty
+    EXPECT_EQ(m_window.control<QLabel>("算出号标签")->text().toStdString(), run->pending.codes);
+
+    // A second run over the same history gives the same marks and text.
+    const QString first = m_window.control<QPlainTextEdit>("编辑框")->toPlainText();
+    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    EXPECT_EQ(m_window.control<QPlainTextEdit>("编辑框")->toPlainText(), first);
+}
+
+TEST_F(PlanRunViewTest, RefusesAPeriodCountBelowOneAndFallsBackWithoutAStartItem) {
+    m_window.control<QLineEdit>("期数编辑框")->setText("0");
+    EXPECT_FALSE(runPlanInWindow(m_window, m_messages));
+    ASSERT_EQ(m_messages.shown.size(), 1);
+    EXPECT_EQ(m_messages.shown[0], kBadPeriodsMessage);
+
+    m_window.control<QLineEdit>("期数编辑框")->setText("4");
+    m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(-1);
+    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    const auto* grid = m_window.control<QTableWidget>("表格");
+    EXPECT_NE(grid->item(19, 7), nullptr); // 最近20期: rows 20 to 1
+    EXPECT_EQ(grid->item(20, 7), nullptr);
+}
+
+} // namespace
+} // namespace ql::app
