@@ -1,0 +1,62 @@
+#include "app/application.h"
+#include "recording_messages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ql::app {
+namespace {
+
+TEST(Application, FirstStartInAnEmptyFolderCreatesTheRecordFileAndShowsOnlyTheStartWindow) {
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    Application program(folder.path(), messages);
+    ASSERT_TRUE(program.start());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(QFileInfo(folder.filePath("planbook.ini")).size(), 42212);
+    EXPECT_FALSE(program.mainWindow().isVisible());
+    EXPECT_TRUE(program.startWindow().isVisible());
+    EXPECT_TRUE(program.mainWindow().windowTitle().endsWith(" V2.9.5"));
+    EXPECT_EQ(program.mainWindow().windowTitle(), windowTitle());
+}
+
+TEST(Application, ADamagedRecordFileShowsTheMessageAndStartsNothing) {
+    QTemporaryDir folder;
+    QFile damaged(folder.filePath("planbook.ini"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a record file");
+    damaged.close();
+    RecordingMessages messages;
+    Application program(folder.path(), messages);
+    EXPECT_FALSE(program.start());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].startsWith("配置文件读入失败：")) << messages.shown[0].toStdString();
+    EXPECT_GT(messages.shown[0].size(), QString("配置文件读入失败：").size());
+    EXPECT_FALSE(program.startWindow().isVisible());
+    EXPECT_FALSE(program.mainWindow().isVisible());
+}
+
+TEST(Application, ClosingTheMainWindowSavesTheSettingsAndEnds) {
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    {
+        Application program(folder.path(), messages);
+        ASSERT_TRUE(program.start());
+        QSignalSpy finished(&program, &Application::finished);
+        program.mainWindow().control<QLineEdit>("计划公式编辑框")->setText("ABCDE9");
+        program.mainWindow().show();
+        program.mainWindow().close();
+        EXPECT_EQ(finished.count(), 1);
+    }
+    Application again(folder.path(), messages);
+    ASSERT_TRUE(again.start());
+    EXPECT_EQ(again.mainWindow().control<QLineEdit>("计划公式编辑框")->text(), "ABCDE9");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+} // namespace
+} // namespace ql::app
