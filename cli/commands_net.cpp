@@ -1,0 +1,61 @@
+// escape, unescape, scramble and unscramble: the texts of the query page.
+
+#include "cli/command.h"
+#include "net/escape_text.h"
+#include "net/scramble.h"
+
+#include <random>
+
+namespace ql::cli {
+
+namespace {
+
+int runEscape(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    io.out << escapeText(call.argument(0, "TEXT")) << '\n';
+    return 0;
+}
+
+int runUnescape(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    io.out << unescapeText(call.argument(0, "TEXT")) << '\n';
+    return 0;
+}
+
+// Like the query configuration, an offset outside 100..600 (or none) means the built-in default.
+int scrambleOffsetOption(const Invocation& call) {
+    return effectiveScrambleOffset(call.integer("--offset", 0, -1000000000, 1000000000));
+}
+
+int runScramble(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    const std::string& text = call.argument(0, "TEXT");
+    const int offset = scrambleOffsetOption(call);
+    if (!call.has("--salt")) {
+        std::random_device random;
+        io.out << scrambleParameter(text, offset, random) << '\n';
+        return 0;
+    }
+    const int salt = static_cast<int>(call.integer("--salt", 0, kMinScrambleSalt, maxScrambleSalt(offset)));
+    io.out << scrambleParameter(text, offset, salt) << '\n';
+    return 0;
+}
+
+int runUnscramble(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    const std::string& digits = call.argument(0, "DIGITS");
+    const UnscrambleResult result = unscrambleParameter(digits, scrambleOffsetOption(call));
+    if (!result.ok())
+        throw UsageError(result.error);
+    io.out << result.text << '\n';
+    return 0;
+}
+
+const RegisterCommand escapeCommand{{"escape", {}, runEscape}};
+const RegisterCommand unescapeCommand{{"unescape", {}, runUnescape}};
+const RegisterCommand scrambleCommand{{"scramble", {{"--offset", true}, {"--salt", true}}, runScramble}};
+const RegisterCommand unscrambleCommand{{"unscramble", {{"--offset", true}}, runUnscramble}};
+
+} // namespace
+
+} // namespace ql::cli

@@ -1,0 +1,50 @@
+#include "server/data_page.h"
+
+#include <algorithm>
+
+namespace ql {
+
+namespace {
+
+// A count is 1 to 9 plain digits, at least 1; larger counts are capped.
+int readCount(std::string_view text) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int count = std::stoi(std::string(text));
+    return std::min(count, kMaxDataPageCount);
+}
+
+void appendRecord(std::string& body, const ServedDraw& draw) {
+    body += draw.issue;
+    body += '|';
+    body += draw.result;
+    body += '|';
+    body += draw.time;
+}
+
+} // namespace
+
+PageReply dataPage(const DrawSource& draws, std::string_view code, std::string_view countText,
+                   long long now) {
+    const LotteryKind* lottery = lotteryByCode(code);
+    if (!lottery)
+        return {404, "$$"};
+    const int count = readCount(countText);
+    if (count < 1)
+        return {400, "$$"};
+    const std::vector<ServedDraw> latest = draws.latest(*lottery, now, count);
+    std::string body = "$";
+    if (!latest.empty()) {
+        appendRecord(body, latest.front());
+        if (count > 1)
+            for (const ServedDraw& draw : latest) {
+                body += '#';
+                appendRecord(body, draw);
+            }
+    }
+    body += '$';
+    return {200, std::move(body)};
+}
+
+} // namespace ql

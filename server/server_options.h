@@ -1,0 +1,41 @@
+#pragma once
+// The command line of qingluan-server: serve (the default), set FIELD VALUE, keygen DIR.
+
+#include <string>
+#include <vector>
+
+namespace ql {
+
+struct ListenAddress {
+    std::string host;
+    int port = 0; // 0 picks a free port
+};
+
+struct ServeOptions {
+    ListenAddress listen;
+    ListenAddress tlsListen;
+    std::string tlsCert;
+    std::string tlsKey;
+    std::string dataDir = "./server-data";
+    unsigned long long seed = 1;
+    long long publishDelay = 5;
+    std::string signingKey;
+    std::string resultsFile;
+    int scrambleOffset = 0;
+};
+
+struct ServerCommand {
+    enum class Kind { Serve, Set, Keygen } kind = Kind::Serve;
+    ServeOptions serve;
+    std::string field; // set
+    std::string value; // set
+    std::string dir;   // keygen
+    std::string error; // a wrong call when not empty
+};
+
+// "HOST:PORT" ("[::1]:8360" for IPv6); false when it is not one.
+bool parseListenAddress(const std::string& text, ListenAddress& address);
+
+ServerCommand parseServerCommand(const std::vector<std::string>& arguments);
+
+} // namespace ql

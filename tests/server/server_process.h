@@ -1,0 +1,46 @@
+#pragma once
+// A qingluan-server started for a test on a free loopback port, and small HTTP helpers.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ql::test {
+
+class ServerProcess {
+  public:
+    // Starts the binary with the arguments and waits for `listeners` "listening on" lines.
+    ServerProcess(const std::vector<std::string>& arguments, int listeners = 1);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    bool started() const { return !m_urls.empty(); }
+    const std::string& url(std::size_t i = 0) const { return m_urls.at(i); }
+    int port() const;
+    // Sends SIGTERM and waits; the exit status as waitpid gives it.
+    int stop();
+
+  private:
+    pid_t m_pid = -1;
+    std::vector<std::string> m_urls;
+};
+
+// Runs the server binary with the arguments to its end; the exit code.
+int runServerCommand(const std::vector<std::string>& arguments);
+
+struct HttpAnswer {
+    long status = 0; // 0 when the request failed
+    std::string body;
+};
+
+HttpAnswer httpGet(const std::string& url, const std::string& caFile = {});
+HttpAnswer httpPost(const std::string& url, const std::string& body);
+
+// A hand-written HTTP/1.1 request over TCP to 127.0.0.1:port; the whole raw answer.
+std::string rawRequest(int port, const std::string& request);
+
+// A fresh temporary folder, removed with its content at the end of the test program.
+std::string temporaryFolder(const std::string& name);
+
+} // namespace ql::test
