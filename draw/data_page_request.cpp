@@ -1,0 +1,30 @@
+#include "draw/data_page_request.h"
+
+#include "base/gbk.h"
+
+#include "ql_build_settings.h"
+
+namespace ql {
+
+std::string defaultDataEndpoint() {
+    return "http://" + std::string(build::kServerHost) + ":" + std::to_string(build::kServerPort) +
+           std::string(build::kDataPagePath);
+}
+
+std::string dataPageUrl(std::string_view endpoint, std::string_view lotteryCode, int count) {
+    return std::string(endpoint) + "?c=" + std::string(lotteryCode) +
+           "&j=" + std::to_string(count == 0 ? 100 : count);
+}
+
+DrawFetch fetchDrawHistory(const DataPageRead& read, std::string_view endpoint, std::string_view lotteryCode,
+                           int count) {
+    DrawFetch fetch;
+    const std::optional<std::string> reply = read(dataPageUrl(endpoint, lotteryCode, count));
+    if (!reply)
+        return fetch;
+    fetch.answered = true;
+    fetch.history = parseHistory(gbkToUtf8(*reply));
+    return fetch;
+}
+
+} // namespace ql

@@ -1,0 +1,31 @@
+#pragma once
+// The request of the draw data page and the fetch that reads it for a lottery.
+
+#include "draw/draw_history.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+// Reads an address into its body, or nothing when no answer came (the network client's plain read).
+using DataPageRead = std::function<std::optional<std::string>(const std::string& url)>;
+
+// The data page of the server this program is built for.
+std::string defaultDataEndpoint();
+
+// endpoint + "?c=" + code + "&j=" + count; a count of 0 asks for 100 records.
+std::string dataPageUrl(std::string_view endpoint, std::string_view lotteryCode, int count);
+
+struct DrawFetch {
+    bool answered = false; // a reply came (its payload may still be empty)
+    History history;       // the records of the reply as the grid and the draw panel take them
+};
+
+// Requests the data page and reads the reply (as GBK) into records.
+DrawFetch fetchDrawHistory(const DataPageRead& read, std::string_view endpoint, std::string_view lotteryCode,
+                           int count);
+
+} // namespace ql

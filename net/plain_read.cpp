@@ -1,0 +1,23 @@
+#include "net/plain_read.h"
+
+namespace ql {
+
+HttpResponse plainRead(HttpClient& client, std::string_view url, const CancellationToken* cancel) {
+    HttpTransfer transfer;
+    transfer.url = std::string(url);
+    transfer.timeoutSeconds = client.options().plainReadSeconds;
+    transfer.followRedirects = true;
+    transfer.httpsAllowed = true;
+    return client.perform(transfer, cancel);
+}
+
+PageRead pageReader(HttpClient& client, const CancellationToken* cancel) {
+    return [&client, cancel](const std::string& url) -> std::optional<std::string> {
+        HttpResponse response = plainRead(client, url, cancel);
+        if (!response.ok)
+            return std::nullopt;
+        return std::move(response.body);
+    };
+}
+
+} // namespace ql

@@ -1,0 +1,24 @@
+#pragma once
+// The plain read of an address into bytes: the data page, the time services, advert pictures.
+// HTTP or HTTPS with the peer's certificate checked, redirects followed, bounded in time.
+
+#include "net/cancellation.h"
+#include "net/http_request.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+// What the callers of a plain read are given: the body of the answer, or nothing when none came.
+using PageRead = std::function<std::optional<std::string>(const std::string& url)>;
+
+// The answer whatever its status (error pages included, as a browser shows them).
+HttpResponse plainRead(HttpClient& client, std::string_view url, const CancellationToken* cancel = nullptr);
+
+// A PageRead over the client; the token, when given, must outlive the function.
+PageRead pageReader(HttpClient& client, const CancellationToken* cancel = nullptr);
+
+} // namespace ql
