@@ -1,9 +1,13 @@
 #include "app/application.h"
 
+#include "app/plan_run_view.h"
+#include "draw/data_page_request.h"
 #include "net/cipher_settings.h"
+#include "net/http_request.h"
 #include "store/seed_image.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,12 +17,20 @@ QString windowTitle() {
     return QString::fromStdString(titlePrefixText()) + QStringLiteral(" V") + QString::fromUtf8(kVersionText);
 }
 
-Application::Application(QString runDirectory, MessageSink& messages)
-    : m_runDirectory(std::move(runDirectory)), m_messages(messages) {
+ServerAddresses ServerAddresses::fromBuild() {
+    return {defaultDataEndpoint(), defaultQueryConfig(), defaultTimeServiceUrls(), {}};
+}
+
+Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses)
+    : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)) {
     m_main.installEventFilter(this);
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    // Workers go first: they hand changes to the windows below them.
+    m_bootstrap.reset();
+    m_draws.reset();
+}
 
 bool Application::start() {
     m_main.setFixedHeight(kMainWindowHeight);
@@ -38,8 +50,26 @@ bool Application::start() {
         return false;
     }
 
+    HttpClientOptions options;
+    options.caFile = m_addresses.caFile;
+    m_client = std::make_unique<HttpClient>(options);
+    m_draws = std::make_unique<DrawController>(
+        m_main, m_messages,
+        [client = m_client.get()](const std::string& url, const CancellationToken* cancel) {
+            return pageReader(*client, cancel)(url);
+        },
+        m_addresses.dataEndpoint);
+    connect(m_main.control<QPushButton>("开始计划按钮"), &QPushButton::clicked, this,
+            [this] { runPlanInWindow(m_main, m_messages); });
+
+    connect(m_start.control<QPushButton>("退出程序"), &QPushButton::clicked, this, &Application::finished);
+
     m_start.setWindowTitle(windowTitle());
     m_start.show();
+    m_bootstrap = std::make_unique<Bootstrap>(
+        m_start, m_main, *m_draws, m_messages,
+        BootstrapServices{m_client.get(), m_addresses.query, m_addresses.timeServices, localNow});
+    m_bootstrap->start();
     m_planKinds = std::make_unique<PlanKindController>(m_main, m_store, m_messages);
     m_planKinds->loadAtStartUp();
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 // The program's start-up and shutdown: the record file, the windows and their controllers.
 
+#include "app/bootstrap.h"
+#include "app/draw_controller.h"
 #include "app/main_window.h"
 #include "app/message_sink.h"
 #include "app/plan_kind_controller.h"
@@ -17,11 +19,21 @@ namespace ql::app {
 inline const QString kStoreFileName = QStringLiteral("planbook.ini");
 inline const QString kStoreOpenFailedMessage = QStringLiteral("配置文件读入失败：");
 
+// Where the program finds the maker's server; the build's addresses unless a test gives others.
+struct ServerAddresses {
+    std::string dataEndpoint;
+    QueryConfig query;
+    TimeServiceUrls timeServices;
+    std::string caFile; // certificates trusted for HTTPS instead of the system's, when set
+    static ServerAddresses fromBuild();
+};
+
 class Application : public QObject {
     Q_OBJECT
 public:
     // Message boxes go to `messages`; the program passes modal boxes, tests a recorder.
-    Application(QString runDirectory, MessageSink& messages);
+    Application(QString runDirectory, MessageSink& messages,
+                ServerAddresses addresses = ServerAddresses::fromBuild());
     ~Application() override;
 
     // Start-up in order: hidden main window with its title, the record file created from the seed
@@ -32,6 +44,8 @@ public:
     MainWindow& mainWindow() { return m_main; }
     StartWindow& startWindow() { return m_start; }
     TableStore& store() { return m_store; }
+    DrawController* draws() { return m_draws.get(); }
+    Bootstrap* bootstrap() { return m_bootstrap.get(); }
 
     // Saves the current kind's settings; the main window's closing calls it before the program ends.
     void shutDown();
@@ -44,10 +58,14 @@ private:
 
     QString m_runDirectory;
     MessageSink& m_messages;
+    ServerAddresses m_addresses;
+    std::unique_ptr<HttpClient> m_client;
     TableStore m_store;
     MainWindow m_main;
     StartWindow m_start;
     std::unique_ptr<PlanKindController> m_planKinds;
+    std::unique_ptr<DrawController> m_draws;
+    std::unique_ptr<Bootstrap> m_bootstrap;
     bool m_shutDown = false;
 };
 

@@ -19,13 +19,15 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindowH
     advert->setEnabled(false);
     advert->setScaledContents(true);
     advert->setFrameShape(QFrame::Box);
-    LinkLabel* advertLink = form.in(advert).link("超级链接9", QString(), {0, 0, 232, 248});
-    advertLink->setVisible(false);
+    // The link covers the picture without a caption, so a click on the picture reaches it.
+    form.in(advert).link("超级链接9", QString(), {0, 0, 232, 248});
     QLabel* status = form.label("开始状态标签", QStringLiteral("程序启动中..."), {9, 288, 232, 20});
     status->setAlignment(Qt::AlignCenter);
     QPushButton* enter = form.button("免费登陆开始使用", QStringLiteral("进入计划系统"), {9, 314, 114, 32});
     enter->setEnabled(false);
     form.button("退出程序", QStringLiteral("退出程序"), {127, 314, 114, 32});
+    // Shown when the server could not be reached.
+    form.button("重试按钮", QStringLiteral("重试"), {9, 350, 232, 20})->hide();
 }
 
 bool StartWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,0 +1,181 @@
+// The windows against a qingluan-server started on a free loopback port.
+
+#include "../server/server_process.h"
+#include "app/application.h"
+#include "draw/draw_history.h"
+#include "recording_messages.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace ql::app {
+namespace {
+
+template <typename Condition> bool pumpUntil(Condition condition, int milliseconds = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+ServerAddresses addressesOf(const std::string& base) {
+    ServerAddresses addresses = ServerAddresses::fromBuild();
+    addresses.dataEndpoint = base + "/ql/1.asp";
+    addresses.query.queryEndpoint = base + "/ql/WPasp2.asp";
+    addresses.timeServices = {base + "/getSysTime.do", "https://127.0.0.1:1/"};
+    return addresses;
+}
+
+class WindowAgainstServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_server = new test::ServerProcess(
+            {"serve", "--listen", "127.0.0.1:0", "--data", test::temporaryFolder("window-server"), "--publish-delay", "0"});
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_server->started()); }
+
+    QString status(Application& program) {
+        return program.startWindow().control<QLabel>("开始状态标签")->text();
+    }
+    bool startedUp(Application& program) {
+        // The enter button and the status of the later hand-over.
+        return pumpUntil([&] {
+            return program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled() &&
+                   status(program).startsWith("初始化完成，请进入");
+        });
+    }
+
+    static test::ServerProcess* s_server;
+    QTemporaryDir m_folder;
+    RecordingMessages m_messages;
+};
+
+test::ServerProcess* WindowAgainstServer::s_server = nullptr;
+
+TEST_F(WindowAgainstServer, StartWindowLoadsHistoryAndAdvertsThenEntersTheMainWindow) {
+    Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(startedUp(program)) << status(program).toStdString();
+    EXPECT_TRUE(status(program) == kStatusReadyHistoryLast || status(program) == kStatusReadyAdvertsLast)
+        << status(program).toStdString();
+    EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
+
+    MainWindow& window = program.mainWindow();
+    const auto* grid = window.control<QTableWidget>("表格");
+    ASSERT_EQ(grid->rowCount(), 100);
+    EXPECT_EQ(window.control<QLabel>("记数标签")->text(), "100");
+    EXPECT_EQ(window.control<QLabel>("选择的彩种标签")->text(), "重庆时时彩");
+    for (int row = 0; row < grid->rowCount(); row += 17) {
+        const GridRow expected = makeGridRow(grid->item(row, 1)->text().toStdString(),
+                                             grid->item(row, 2)->text().toStdString());
+        EXPECT_EQ(grid->item(row, 3)->text().toStdString(), expected.oddEven);
+        EXPECT_EQ(grid->item(row, 4)->text().toStdString(), expected.tripleKind);
+        EXPECT_EQ(grid->item(row, 5)->text().toStdString(), expected.sum);
+        EXPECT_EQ(grid->item(row, 6)->text().toStdString(), expected.span);
+    }
+    // The draw panel shows record 0, the newest draw, which is also grid row 1.
+    EXPECT_EQ(window.control<QLabel>("期号标签")->text(), grid->item(0, 1)->text());
+    const auto* starts = window.control<QComboBox>("找验证开始组合框");
+    EXPECT_EQ(starts->count(), 103); // four choices and the issues of all rows but the oldest
+    EXPECT_EQ(starts->currentIndex(), 20);
+    EXPECT_FALSE(window.control<QLabel>("画板1")->pixmap().isNull());
+    EXPECT_FALSE(window.control<QPlainTextEdit>("编辑框")->toPlainText().isEmpty()); // the server's notice
+
+    program.startWindow().control<QPushButton>("免费登陆开始使用")->click();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(program.startWindow().isVisible());
+    EXPECT_TRUE(window.control<QTimer>("计时时钟")->isActive());
+}
+
+TEST_F(WindowAgainstServer, APollAddsARowOnlyForANewIssueAndRerunsThePlan) {
+    Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(startedUp(program));
+    MainWindow& window = program.mainWindow();
+    auto* grid = window.control<QTableWidget>("表格");
+    auto* countdown = window.control<QLabel>("计时标签");
+
+    program.draws()->drawTimerEvent(); // same issue as shown
+    ASSERT_TRUE(pumpUntil([&] { return countdown->text() == "正在开奖.."; }));
+    EXPECT_EQ(grid->rowCount(), 100);
+    EXPECT_TRUE(window.control<QTimer>("开奖时钟")->isActive());
+
+    // The panel shows an older issue: the server's latest is a new draw to the window.
+    window.control<QLabel>("期号标签")->setText("20000101-001");
+    window.control<QPlainTextEdit>("编辑框")->clear();
+    program.draws()->drawTimerEvent();
+    ASSERT_TRUE(pumpUntil([&] { return countdown->text() == "开奖完成"; }));
+    EXPECT_EQ(grid->rowCount(), 101);
+    EXPECT_EQ(window.control<QLabel>("记数标签")->text(), "101");
+    EXPECT_FALSE(window.control<QPlainTextEdit>("编辑框")->toPlainText().isEmpty());
+    EXPECT_FALSE(window.control<QTimer>("动画计时时钟")->isActive());
+}
+
+TEST_F(WindowAgainstServer, CountdownTexts) {
+    Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(startedUp(program));
+    MainWindow& window = program.mainWindow();
+    window.control<QLabel>("下期时间标签")->setText("2026年12月12日12时");
+    const DateTime draw{2026, 12, 12, 12, 0, 0};
+    program.draws()->setClockOffset(0);
+    const struct {
+        long long before;
+        const char* expected;
+    } cases[] = {{125, "2：5"}, {59, "0：59"}, {-2, "准备开奖.."}, {-6, "正在开奖.."}};
+    for (const auto& c : cases) {
+        program.draws()->setClock([&] { return addSeconds(draw, -c.before); });
+        program.draws()->clockTick();
+        EXPECT_EQ(window.control<QLabel>("计时标签")->text().toStdString(), c.expected) << c.before;
+    }
+    EXPECT_TRUE(window.control<QTimer>("动画计时时钟")->isActive());
+    EXPECT_EQ(window.control<QTimer>("开奖时钟")->interval(), 2000);
+}
+
+TEST_F(WindowAgainstServer, AFetchSupersededByATabChangeLeavesNoTraceOfTheOldLottery) {
+    Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(startedUp(program));
+    MainWindow& window = program.mainWindow();
+    auto* tabs = window.control<QTabBar>("彩种选择夹");
+    tabs->setCurrentIndex(1); // starts a fetch of 河内五分彩 ...
+    tabs->setCurrentIndex(3); // ... superseded at once by QQ分分彩
+    ASSERT_TRUE(pumpUntil([&] { return window.control<QLabel>("选择的彩种标签")->text() == "QQ分分彩"; }));
+    QCoreApplication::processEvents();
+    const auto* grid = window.control<QTableWidget>("表格");
+    ASSERT_EQ(grid->rowCount(), 100);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        ASSERT_EQ(grid->item(row, 1)->text().size(), 13) << row; // four-digit serials only
+    EXPECT_EQ(window.control<QLabel>("期号标签")->text().size(), 13);
+}
+
+TEST(WindowWithoutServer, SaysSoAndOffersARetryInsteadOfUpdating) {
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    Application program(folder.path(), messages, addressesOf("http://127.0.0.1:1"));
+    bool updateRequested = false;
+    ASSERT_TRUE(program.start());
+    QObject::connect(program.bootstrap(), &Bootstrap::updateRequested, [&] { updateRequested = true; });
+    auto* retry = program.startWindow().control<QPushButton>("重试按钮");
+    ASSERT_TRUE(pumpUntil([&] { return retry->isVisible(); }));
+    EXPECT_EQ(program.startWindow().control<QLabel>("开始状态标签")->text(), kStatusNoServer);
+    EXPECT_FALSE(program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled());
+    EXPECT_FALSE(updateRequested);
+}
+
+} // namespace
+} // namespace ql::app
