@@ -7,7 +7,9 @@
 #include "store/seed_image.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,6 +30,7 @@ Application::Application(QString runDirectory, MessageSink& messages, ServerAddr
 
 Application::~Application() {
     // Workers go first: they hand changes to the windows below them.
+    m_update.reset();
     m_bootstrap.reset();
     m_draws.reset();
 }
@@ -69,10 +72,36 @@ bool Application::start() {
     m_bootstrap = std::make_unique<Bootstrap>(
         m_start, m_main, *m_draws, m_messages,
         BootstrapServices{m_client.get(), m_addresses.query, m_addresses.timeServices, localNow});
+    connect(m_bootstrap.get(), &Bootstrap::updateRequested, this, &Application::startUpdate);
     m_bootstrap->start();
     m_planKinds = std::make_unique<PlanKindController>(m_main, m_store, m_messages);
     m_planKinds->loadAtStartUp();
     return true;
+}
+
+void Application::startUpdate(const QString& url, const QString& version) {
+    auto* status = m_start.control<QLabel>("开始状态标签");
+    const auto showStatus = [status](const QString& text) {
+        status->setText(text);
+        status->repaint();
+    };
+    const std::optional<std::string> target = updateTargetPath(m_runDirectory.toStdString(), version.toStdString());
+    if (!target) {
+        showStatus(QString::fromUtf8(kUpdateFailedStatus.data(), kUpdateFailedStatus.size()));
+        return;
+    }
+    m_update = std::make_unique<UpdateDownload>(*m_client, m_launcher, showStatus);
+    m_update->socket()->setParent(&m_start); // the start window's TCP client `客户1`
+    connect(m_update.get(), &UpdateDownload::finished, this, [this] {
+        const UpdateOutcome& outcome = m_update->outcome();
+        if (outcome.started) {
+            emit finished();
+            return;
+        }
+        if (!outcome.message.empty())
+            m_messages.show(QString::fromStdString(outcome.message), QString::fromStdString(outcome.messageTitle));
+    });
+    m_update->startUpdate(url.toStdString(), 80, *target);
 }
 
 void Application::shutDown() {

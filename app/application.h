@@ -7,6 +7,7 @@
 #include "app/message_sink.h"
 #include "app/plan_kind_controller.h"
 #include "app/start_window.h"
+#include "app/update_download.h"
 #include "store/table_store.h"
 
 #include <QObject>
@@ -55,6 +56,7 @@ signals:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void startUpdate(const QString& url, const QString& version);
 
     QString m_runDirectory;
     MessageSink& m_messages;
@@ -66,6 +68,8 @@ private:
     std::unique_ptr<PlanKindController> m_planKinds;
     std::unique_ptr<DrawController> m_draws;
     std::unique_ptr<Bootstrap> m_bootstrap;
+    SpawnLauncher m_launcher;
+    std::unique_ptr<UpdateDownload> m_update;
     bool m_shutDown = false;
 };
 

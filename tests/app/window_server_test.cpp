@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -161,6 +162,27 @@ TEST_F(WindowAgainstServer, AFetchSupersededByATabChangeLeavesNoTraceOfTheOldLot
     for (int row = 0; row < grid->rowCount(); ++row)
         ASSERT_EQ(grid->item(row, 1)->text().size(), 13) << row; // four-digit serials only
     EXPECT_EQ(window.control<QLabel>("期号标签")->text().size(), 13);
+}
+
+TEST(WindowWithNewerServer, StartsTheUpdateAndRunsNothingThatIsNotSigned) {
+    const std::string data = test::temporaryFolder("window-update");
+    ASSERT_EQ(test::runServerCommand({"set", "版本号", "3.0.0", "--data", data}), 0);
+    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", data});
+    ASSERT_TRUE(server.started());
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    Application program(folder.path(), messages, addressesOf(server.url()));
+    QStringList statuses;
+    ASSERT_TRUE(program.start());
+    auto* status = program.startWindow().control<QLabel>("开始状态标签");
+    QObject::connect(program.bootstrap(), &Bootstrap::updateRequested, [&] { statuses << status->text(); });
+    // This build trusts no update key, so the downloaded file fails its check and is not run.
+    ASSERT_TRUE(pumpUntil([&] { return !messages.shown.isEmpty(); }));
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.front(), kStatusNewVersion);
+    EXPECT_EQ(status->text(), "升级失败，请退出重试");
+    EXPECT_FALSE(program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("青鸾数策3.0.0.exe")));
 }
 
 TEST(WindowWithoutServer, SaysSoAndOffersARetryInsteadOfUpdating) {
