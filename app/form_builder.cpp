@@ -59,6 +59,13 @@ QTableWidget* FormBuilder::grid(const char* name, int columns, QRect rect) const
     table->horizontalHeader()->setMinimumSectionSize(0);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The narrow columns (20 to 30 pixels) hold two characters: a compact font, no eliding.
+    QFont font = table->font();
+    font.setPixelSize(11);
+    table->setFont(font);
+    table->horizontalHeader()->setFont(font);
+    table->setTextElideMode(Qt::ElideNone);
+    table->setStyleSheet(QStringLiteral("QTableView::item { padding: 0px; }"));
     return table;
 }
 

@@ -2,8 +2,12 @@
 
 #include "app/application.h"
 
+#include "net/self_update.h"
+
 #include <QApplication>
 #include <QFont>
+
+#include <thread>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -13,6 +17,12 @@ int main(int argc, char** argv) {
     QFont font(QStringLiteral("WenQuanYi Micro Hei"), 9);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
+
+    // Started by a self-update: the old executable is removed once its process has ended. The
+    // waiting thread touches nothing but that file, so it may outlive the windows.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (const auto replacement = ql::readReplacementArguments(arguments))
+        std::thread([replacement = *replacement] { ql::removeReplacedExecutable(replacement); }).detach();
 
     ql::app::MessageBoxSink messages(nullptr);
     ql::app::Application program(QCoreApplication::applicationDirPath(), messages);

@@ -30,6 +30,7 @@ void MainWindow::buildDrawPage(QWidget* page) {
     for (const char* name : {"重庆时时彩", "河内五分彩", "河内一分彩", "QQ分分彩", "腾讯分分彩"})
         lotteries->addTab(QString::fromUtf8(name));
     lotteries->setExpanding(false);
+    lotteries->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
 
     // The record grid: column 0 and 9 are hidden, data rows follow the header newest first.
     QTableWidget* records = form.grid("表格", 10, {4, 32, 396, 410});

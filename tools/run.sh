@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and shows the engine at work on a small history.
+# Sets up what is missing, builds, starts qingluan-server on its default address when nothing
+# answers there, and opens the program against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target qingluan-engine
-engine=build/release/cli/qingluan-engine
+cmake --build --preset release -j "$(nproc)" --target qingluan qingluan-server qingluan-engine
 
-echo "\$ qingluan-engine eval '99999*99999*99999'"
-"$engine" eval '99999*99999*99999'
-echo "\$ qingluan-engine digits '25BE+D445/C1662' 12345 5 --keep-order"
-"$engine" digits '25BE+D445/C1662' 12345 5 --keep-order
-echo "\$ qingluan-engine issue-range cqssc 57 4"
-"$engine" issue-range cqssc 57 4
-echo "\$ qingluan-engine next-draw cqssc '2023-09-14 23:50:00'"
-"$engine" next-draw cqssc '2023-09-14 23:50:00'
-echo "\$ qingluan-engine random-formula 3"
-"$engine" random-formula 3
+host=127.0.0.1
+port=8360
+if curl -s --max-time 2 "http://$host:$port/ql/1.asp?c=cqssc&j=1" | grep -q '\$'; then
+  echo "qingluan-server already answers on $host:$port"
+else
+  mkdir -p build/run
+  log=build/run/qingluan-server.log
+  echo "starting qingluan-server on $host:$port (data in server-data/, log in $log)"
+  nohup build/release/server/qingluan-server serve --listen "$host:$port" --data server-data >"$log" 2>&1 &
+  for _ in $(seq 1 50); do
+    grep -q 'listening on' "$log" 2>/dev/null && break
+    sleep 0.2
+  done
+  grep -q 'listening on' "$log" || { echo "qingluan-server did not start:"; cat "$log"; exit 1; }
+fi
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display: the window program needs an X11 or Wayland desktop (or run it under xvfb-run)."
+  echo "The server keeps running; try the engine meanwhile: build/release/cli/qingluan-engine --help"
+  exit 1
+fi
+exec build/release/app/qingluan
