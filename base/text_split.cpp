@@ -2,6 +2,12 @@
 
 namespace ql {
 
+namespace {
+
+char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c); }
+
+} // namespace
+
 std::vector<std::string> splitText(std::string_view text, std::string_view delimiter) {
     std::vector<std::string> pieces;
     if (text.empty())
@@ -50,6 +56,23 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
         out.append(to);
         begin = at + from.size();
     }
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (asciiLower(static_cast<unsigned char>(text[i])) !=
+            asciiLower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+std::size_t findNoCase(std::string_view text, std::string_view part) {
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (startsWithNoCase(text.substr(i), part))
+            return i;
+    return std::string_view::npos;
 }
 
 } // namespace ql

@@ -17,4 +17,10 @@ std::string textBetween(std::string_view text, std::string_view startMarker, std
 // Every occurrence of `from` replaced by `to`, scanning left to right without rescanning.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// Whether the text begins with the prefix, ASCII letters compared without regard to case.
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+
+// The position of the first occurrence of `part`, ASCII letters without regard to case; npos when none.
+std::size_t findNoCase(std::string_view text, std::string_view part);
+
 } // namespace ql

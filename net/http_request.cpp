@@ -13,23 +13,8 @@
 namespace ql {
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
 bool containsNoCase(std::string_view text, std::string_view part) {
-    if (part.size() > text.size())
-        return false;
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (startsWithNoCase(text.substr(i), part))
-            return true;
-    return false;
+    return findNoCase(text, part) != std::string_view::npos;
 }
 
 // The URL after a leading "http://", where the host begins.

@@ -22,23 +22,6 @@ extern char** environ;
 namespace ql {
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-std::size_t findNoCase(std::string_view text, std::string_view part) {
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (startsWithNoCase(text.substr(i), part))
-            return i;
-    return std::string_view::npos;
-}
-
 std::optional<std::string> readHex(std::string_view hex) {
     if (hex.size() % 2 != 0)
         return std::nullopt;

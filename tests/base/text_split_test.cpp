@@ -31,5 +31,13 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
     EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
 }
 
+TEST(NoCase, ComparesAsciiLettersWithoutCase) {
+    EXPECT_TRUE(startsWithNoCase("HTTP://x", "http://"));
+    EXPECT_FALSE(startsWithNoCase("http:", "http://"));
+    EXPECT_EQ(findNoCase("a\r\ncontent-length: 5", "Content-Length: "), 3u);
+    EXPECT_EQ(findNoCase("abc", "d"), std::string_view::npos);
+    EXPECT_EQ(findNoCase("青鸾ABC", "abc"), 6u); // bytes beyond ASCII compare as they are
+}
+
 } // namespace
 } // namespace ql
