@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/link_label.h"
 #include "app/plan_run_view.h"
 #include "draw/data_page_request.h"
 #include "net/cipher_settings.h"
@@ -62,6 +63,8 @@ bool Application::start() {
             return pageReader(*client, cancel)(url);
         },
         m_addresses.dataEndpoint);
+    connect(m_main.control<LinkLabel>("校准时间超级链接框1"), &LinkLabel::clicked, this,
+            [this] { m_draws->calibrate(m_addresses.timeServices.a); });
     connect(m_main.control<QPushButton>("开始计划按钮"), &QPushButton::clicked, this,
             [this] { runPlanInWindow(m_main, m_messages); });
 

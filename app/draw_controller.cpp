@@ -4,7 +4,9 @@
 #include "app/link_label.h"
 #include "app/main_window.h"
 #include "app/plan_run_view.h"
+#include "app/message_sink.h"
 #include "draw/draw_clock.h"
+#include "net/network_time.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -29,7 +31,7 @@ void setPeriod(QTimer* timer, int milliseconds) {
 
 DrawController::DrawController(MainWindow& window, MessageSink& messages, CancellableRead read, std::string endpoint)
     : QObject(&window), m_window(window), m_messages(messages), m_read(std::move(read)),
-      m_endpoint(std::move(endpoint)), m_pollWorker(&window) {
+      m_endpoint(std::move(endpoint)), m_pollWorker(&window), m_calibration(&window) {
     connect(window.control<QTimer>("计时时钟"), &QTimer::timeout, this, &DrawController::clockTick);
     connect(window.control<QTimer>("开奖时钟"), &QTimer::timeout, this, &DrawController::drawTimerEvent);
     connect(window.control<QTimer>("动画计时时钟"), &QTimer::timeout, this, &DrawController::animationEvent);
@@ -62,6 +64,24 @@ void DrawController::startFetch(int count, StartWindow* startWindow) {
 
 bool DrawController::fetchOn(const ui::UiHandover& ui, int count, StartWindow* startWindow) {
     return fetchHistoryInWindow(ui, m_window, startWindow, readerFor(&ui.token()), m_endpoint, count);
+}
+
+void DrawController::calibrate(const std::string& serviceAUrl) {
+    auto* interval = m_window.control<QLabel>("时间间隔标签");
+    interval->setText(qt(kCalibratingText));
+    interval->repaint();
+    m_calibration.start([this, serviceAUrl](const ui::UiHandover& ui) {
+        const Calibration result = calibrateClock(readerFor(&ui.token()), serviceAUrl, m_clock);
+        ui.apply([&] {
+            m_clockOffset = result.clockOffset;
+            if (result.ok())
+                m_window.control<QTimer>("计时时钟")->start(1000);
+            m_window.control<QLabel>("时间标签")->setText(qt(result.timeLabel));
+            if (!result.ok())
+                m_messages.show(qt(result.failureMessage));
+            m_window.control<QLabel>("时间间隔标签")->setText(qt(result.intervalLabel));
+        });
+    });
 }
 
 void DrawController::clockTick() {

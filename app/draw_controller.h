@@ -32,6 +32,9 @@ public:
     // The same fetch on the calling worker (the bootstrap's first load); false when cancelled.
     bool fetchOn(const ui::UiHandover& ui, int count, StartWindow* startWindow);
 
+    // The calibration link: service A read on a worker (the window stays live meanwhile).
+    void calibrate(const std::string& serviceAUrl);
+
     void clockTick();
     void drawTimerEvent();
     void animationEvent();
@@ -59,6 +62,7 @@ private:
     int m_pollCountdown = 0;
     std::minstd_rand m_random{std::random_device{}()};
     ui::WorkerSlot m_pollWorker;
+    ui::WorkerSlot m_calibration;
 };
 
 } // namespace ql::app

@@ -147,6 +147,29 @@ TEST_F(WindowAgainstServer, CountdownTexts) {
     EXPECT_EQ(window.control<QTimer>("开奖时钟")->interval(), 2000);
 }
 
+TEST_F(WindowAgainstServer, CalibrationShowsTheOffsetOrFallsBackToLocalTime) {
+    Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(startedUp(program));
+    MainWindow& window = program.mainWindow();
+    auto* interval = window.control<QLabel>("时间间隔标签");
+    // The server's clock is this machine's, 30 seconds behind the clock the window is given.
+    program.draws()->setClock([] { return addSeconds(localNow(), 30); });
+    program.draws()->calibrate(s_server->url() + "/getSysTime.do");
+    EXPECT_EQ(interval->text(), "校准中");
+    ASSERT_TRUE(pumpUntil([&] { return interval->text() != "校准中"; }));
+    EXPECT_NEAR(interval->text().toInt(), -31, 1);
+    EXPECT_EQ(program.draws()->clockOffset(), interval->text().toInt());
+    EXPECT_TRUE(window.control<QTimer>("计时时钟")->isActive());
+
+    program.draws()->calibrate("http://127.0.0.1:1/getSysTime.do");
+    ASSERT_TRUE(pumpUntil([&] { return interval->text() != "校准中"; }));
+    EXPECT_EQ(interval->text(), "0");
+    EXPECT_EQ(program.draws()->clockOffset(), 0);
+    ASSERT_FALSE(m_messages.shown.isEmpty());
+    EXPECT_TRUE(m_messages.shown.back().startsWith("校正网络时间失败"));
+}
+
 TEST_F(WindowAgainstServer, AFetchSupersededByATabChangeLeavesNoTraceOfTheOldLottery) {
     Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
     ASSERT_TRUE(program.start());
