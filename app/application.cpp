@@ -66,7 +66,7 @@ bool Application::start() {
     connect(m_main.control<LinkLabel>("校准时间超级链接框1"), &LinkLabel::clicked, this,
             [this] { m_draws->calibrate(m_addresses.timeServices.a); });
     connect(m_main.control<QPushButton>("开始计划按钮"), &QPushButton::clicked, this,
-            [this] { runPlanInWindow(m_main, m_messages); });
+            [this] { m_draws->runPlanWithHistory(); });
 
     connect(m_start.control<QPushButton>("退出程序"), &QPushButton::clicked, this, &Application::finished);
 

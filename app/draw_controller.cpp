@@ -66,6 +66,17 @@ bool DrawController::fetchOn(const ui::UiHandover& ui, int count, StartWindow* s
     return fetchHistoryInWindow(ui, m_window, startWindow, readerFor(&ui.token()), m_endpoint, count);
 }
 
+void DrawController::runPlanWithHistory() {
+    if (m_window.control<QTableWidget>("表格")->rowCount() + 1 >= 10) {
+        runPlanInWindow(m_window, m_messages);
+        return;
+    }
+    m_pollWorker.start([this](const ui::UiHandover& ui) {
+        if (fetchOn(ui, kFullHistoryCount, nullptr))
+            ui.apply([this] { runPlanInWindow(m_window, m_messages); });
+    });
+}
+
 void DrawController::calibrate(const std::string& serviceAUrl) {
     auto* interval = m_window.control<QLabel>("时间间隔标签");
     interval->setText(qt(kCalibratingText));

@@ -32,6 +32,10 @@ public:
     // The same fetch on the calling worker (the bootstrap's first load); false when cancelled.
     bool fetchOn(const ui::UiHandover& ui, int count, StartWindow* startWindow);
 
+    // "开始计划号码": with fewer than ten grid rows (header included) the history is loaded first,
+    // on the current worker, and the plan runs when it is in.
+    void runPlanWithHistory();
+
     // The calibration link: service A read on a worker (the window stays live meanwhile).
     void calibrate(const std::string& serviceAUrl);
 

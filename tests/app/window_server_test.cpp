@@ -126,6 +126,20 @@ TEST_F(WindowAgainstServer, APollAddsARowOnlyForANewIssueAndRerunsThePlan) {
     EXPECT_FALSE(window.control<QTimer>("动画计时时钟")->isActive());
 }
 
+TEST_F(WindowAgainstServer, APlanRunOnAnEmptyGridLoadsTheHistoryFirst) {
+    Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(startedUp(program));
+    MainWindow& window = program.mainWindow();
+    auto* grid = window.control<QTableWidget>("表格");
+    grid->setRowCount(5);
+    window.control<QPlainTextEdit>("编辑框")->clear();
+    window.control<QPushButton>("开始计划按钮")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !window.control<QPlainTextEdit>("编辑框")->toPlainText().isEmpty(); }));
+    EXPECT_EQ(grid->rowCount(), 100);
+    EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
+}
+
 TEST_F(WindowAgainstServer, CountdownTexts) {
     Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
     ASSERT_TRUE(program.start());
