@@ -59,13 +59,13 @@ Invocation parseArguments(const Command& command, const std::vector<std::string>
             name = argument.substr(0, eq);
             inlineValue = argument.substr(eq + 1);
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const OptionSpec& candidate : command.options)
             if (candidate.name == name)
-                spec = &candidate;
-        if (!spec)
+                option = &candidate;
+        if (!option)
             throw UsageError("unknown option " + name + " for " + std::string(command.name));
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (inlineValue)
                 throw UsageError("option " + name + " takes no value");
             invocation.options[name] = "";

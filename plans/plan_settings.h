@@ -30,7 +30,7 @@ struct PlanSettingsLoad {
     bool usesFallback() const { return !settings; }
 };
 
-// Parts 1 and 5 are read as numbers and truncated; a part that is not a number gives 0.
+// The first and fifth parts are read as numbers and truncated; a part that is not a number gives 0.
 PlanSettingsLoad parsePlanSettingsText(std::string_view text);
 
 // The fixed choices at the top of the start-issue list, items 0 to 3.
