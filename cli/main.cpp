@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string name = argv[1];
+    if (name == "--help" || name == "-h") {
+        printUsage(std::cout);
+        return 0;
+    }
     const ql::cli::Command* command = nullptr;
     for (const ql::cli::Command& candidate : ql::cli::registeredCommands())
         if (candidate.name == name)

@@ -8,8 +8,24 @@
 
 #include <filesystem>
 #include <iostream>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qingluan-server [serve] [--listen HOST:PORT] [--data DIR] [--seed N] [--publish-delay S]\n"
+    "                       [--tls-listen HOST:PORT --tls-cert FILE --tls-key FILE] [--signing-key FILE]\n"
+    "                       [--results FILE] [--offset O]\n"
+    "       qingluan-server set FIELD VALUE [--data DIR]\n"
+    "       qingluan-server keygen DIR\n";
+
+} // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     const ql::ServerCommand command = ql::parseServerCommand(std::vector<std::string>(argv + 1, argv + argc));
     if (!command.error.empty()) {
         std::cerr << "error: " << command.error << std::endl;
