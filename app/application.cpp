@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/app_icon.h"
 #include "app/link_label.h"
 #include "app/plan_run_view.h"
 #include "draw/data_page_request.h"
@@ -37,6 +38,9 @@ Application::~Application() {
 }
 
 bool Application::start() {
+    m_main.setWindowIcon(appIcon());
+    m_start.setWindowIcon(appIcon());
+    m_start.control<QLabel>("标签3")->setPixmap(appIcon().pixmap(18, 18));
     m_main.setFixedHeight(kMainWindowHeight);
     m_main.setVisible(false);
     m_main.setWindowTitle(windowTitle());

@@ -12,9 +12,10 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindowH
     setFixedSize(kStartWindowWidth, kStartWindowHeight);
     const FormBuilder form(this);
     QLabel* title = form.label("标签1", QStringLiteral("   青鸾数策") + QString::fromUtf8(kVersionText), {0, 0, 250, 28});
+    title->setIndent(8); // room for the icon in 标签3
     title->setStyleSheet(QStringLiteral("background: #1f3a5f; color: white; font-weight: bold;"));
     title->installEventFilter(this);
-    form.label("标签3", QString(), {4, 5, 18, 18});
+    form.label("标签3", QString(), {4, 5, 18, 18})->raise();
     QLabel* advert = form.label("图片框9", QString(), {9, 34, 232, 248});
     advert->setEnabled(false);
     advert->setScaledContents(true);
