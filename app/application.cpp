@@ -9,11 +9,11 @@
 #include "store/seed_image.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpSocket>
-#include <QDir>
-#include <QFileInfo>
 
 namespace ql::app {
 
@@ -92,7 +92,8 @@ void Application::startUpdate(const QString& url, const QString& version) {
         status->setText(text);
         status->repaint();
     };
-    const std::optional<std::string> target = updateTargetPath(m_runDirectory.toStdString(), version.toStdString());
+    const std::optional<std::string> target =
+        updateTargetPath(m_runDirectory.toStdString(), version.toStdString());
     if (!target) {
         showStatus(QString::fromUtf8(kUpdateFailedStatus.data(), kUpdateFailedStatus.size()));
         return;
@@ -106,7 +107,8 @@ void Application::startUpdate(const QString& url, const QString& version) {
             return;
         }
         if (!outcome.message.empty())
-            m_messages.show(QString::fromStdString(outcome.message), QString::fromStdString(outcome.messageTitle));
+            m_messages.show(QString::fromStdString(outcome.message),
+                            QString::fromStdString(outcome.messageTitle));
     });
     m_update->startUpdate(url.toStdString(), 80, *target);
 }

@@ -31,7 +31,7 @@ struct ServerAddresses {
 
 class Application : public QObject {
     Q_OBJECT
-public:
+  public:
     // Message boxes go to `messages`; the program passes modal boxes, tests a recorder.
     Application(QString runDirectory, MessageSink& messages,
                 ServerAddresses addresses = ServerAddresses::fromBuild());
@@ -51,10 +51,10 @@ public:
     // Saves the current kind's settings; the main window's closing calls it before the program ends.
     void shutDown();
 
-signals:
+  signals:
     void finished();
 
-private:
+  private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void startUpdate(const QString& url, const QString& version);
 

@@ -22,7 +22,9 @@ namespace ql::app {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 struct AdvertSlot {
     bool onStartWindow;
@@ -30,7 +32,7 @@ struct AdvertSlot {
     const char* link;
 };
 constexpr AdvertSlot kAdvertSlots[] = {
-    {false, "图12", "超q12"}, {false, "图13", "超q13"}, {false, "图14", "超q14"},
+    {false, "图12", "超q12"}, {false, "图13", "超q13"},       {false, "图14", "超q14"},
     {false, "图15", "超q15"}, {true, "图片框9", "超级链接9"},
 };
 
@@ -86,10 +88,10 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
     m_updateUrl = query.queryField(1, 2);
 
     const PageRead read = pageReader(*m_services.client, &ui.token());
-    const NetworkTime time = startupNetworkTime(read, m_services.timeServices, m_services.clock,
-                                                [&](std::string_view status) {
-                                                    ui.apply([&] { setStatus(m_start, qt(status)); });
-                                                });
+    const NetworkTime time =
+        startupNetworkTime(read, m_services.timeServices, m_services.clock, [&](std::string_view status) {
+            ui.apply([&] { setStatus(m_start, qt(status)); });
+        });
     if (ui.cancelled())
         return;
     if (!ui.apply([&] {
@@ -110,9 +112,10 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
         return;
     }
 
-    m_advertWorker.start([this, advertList, networkTime = time.networkTimeText](const ui::UiHandover& adverts) {
-        loadAdverts(adverts, advertList, networkTime);
-    });
+    m_advertWorker.start(
+        [this, advertList, networkTime = time.networkTimeText](const ui::UiHandover& adverts) {
+            loadAdverts(adverts, advertList, networkTime);
+        });
     if (!ui.apply([&] { setStatus(m_start, kStatusLoadingHistory); }))
         return;
     if (!m_draws.fetchOn(ui, kFullHistoryCount, &m_start))

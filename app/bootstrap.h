@@ -3,8 +3,8 @@
 // the first history load, then the enter button. A newer version on the server hands over to the
 // self-update instead.
 
-#include "net/plain_read.h"
 #include "net/network_time.h"
+#include "net/plain_read.h"
 #include "net/remote_query.h"
 #include "ui/worker.h"
 
@@ -40,7 +40,7 @@ struct BootstrapServices {
 
 class Bootstrap : public QObject {
     Q_OBJECT
-public:
+  public:
     Bootstrap(StartWindow& start, MainWindow& main, DrawController& draws, MessageSink& messages,
               BootstrapServices services);
     ~Bootstrap() override;
@@ -51,11 +51,11 @@ public:
     const std::string& updateUrl() const { return m_updateUrl; }
     const std::string& serverVersion() const { return m_serverVersion; }
 
-signals:
+  signals:
     // The server has another version: the self-update takes over the start window.
     void updateRequested(QString url, QString version);
 
-private:
+  private:
     void bootstrap(const ui::UiHandover& ui);
     void loadAdverts(const ui::UiHandover& ui, std::string advertList, std::string networkTimeText);
     void enter();

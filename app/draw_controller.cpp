@@ -3,8 +3,8 @@
 #include "app/history_fetch.h"
 #include "app/link_label.h"
 #include "app/main_window.h"
-#include "app/plan_run_view.h"
 #include "app/message_sink.h"
+#include "app/plan_run_view.h"
 #include "draw/draw_clock.h"
 #include "net/network_time.h"
 
@@ -18,7 +18,9 @@ namespace ql::app {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A timer set to the period it already runs with keeps running undisturbed; another period
 // restarts it from now.
@@ -29,7 +31,8 @@ void setPeriod(QTimer* timer, int milliseconds) {
 
 } // namespace
 
-DrawController::DrawController(MainWindow& window, MessageSink& messages, CancellableRead read, std::string endpoint)
+DrawController::DrawController(MainWindow& window, MessageSink& messages, CancellableRead read,
+                               std::string endpoint)
     : QObject(&window), m_window(window), m_messages(messages), m_read(std::move(read)),
       m_endpoint(std::move(endpoint)), m_pollWorker(&window), m_calibration(&window) {
     connect(window.control<QTimer>("计时时钟"), &QTimer::timeout, this, &DrawController::clockTick);
@@ -59,7 +62,8 @@ PageRead DrawController::readerFor(const CancellationToken* token) const {
 }
 
 void DrawController::startFetch(int count, StartWindow* startWindow) {
-    m_pollWorker.start([this, count, startWindow](const ui::UiHandover& ui) { fetchOn(ui, count, startWindow); });
+    m_pollWorker.start(
+        [this, count, startWindow](const ui::UiHandover& ui) { fetchOn(ui, count, startWindow); });
 }
 
 bool DrawController::fetchOn(const ui::UiHandover& ui, int count, StartWindow* startWindow) {

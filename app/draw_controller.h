@@ -20,9 +20,10 @@ class StartWindow;
 
 class DrawController : public QObject {
     Q_OBJECT
-public:
+  public:
     // `read` performs a plain read with a cancellation token; `endpoint` is the data page.
-    using CancellableRead = std::function<std::optional<std::string>(const std::string&, const CancellationToken*)>;
+    using CancellableRead =
+        std::function<std::optional<std::string>(const std::string&, const CancellationToken*)>;
 
     DrawController(MainWindow& window, MessageSink& messages, CancellableRead read, std::string endpoint);
     ~DrawController() override;
@@ -48,11 +49,11 @@ public:
     void setClock(std::function<DateTime()> clock) { m_clock = std::move(clock); }
     int pollCountdown() const { return m_pollCountdown; }
 
-signals:
+  signals:
     // A poll found a new draw and reran the plan; the chat sender hooks in here.
     void newDrawArrived();
 
-private:
+  private:
     void pollNewDraw(const ui::UiHandover& ui);
     void startPoll();
     PageRead readerFor(const CancellationToken* token) const;

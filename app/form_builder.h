@@ -20,7 +20,7 @@
 namespace ql::app {
 
 class FormBuilder {
-public:
+  public:
     explicit FormBuilder(QWidget* parent) : m_parent(parent) {}
 
     QWidget* parent() const { return m_parent; }
@@ -40,7 +40,7 @@ public:
     QTabWidget* tabs(const char* name, QRect place) const;
     QTimer* timer(const char* name) const;
 
-private:
+  private:
     template <typename Widget> Widget* place(Widget* widget, const char* name, QRect rect) const;
 
     QWidget* m_parent;

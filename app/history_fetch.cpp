@@ -20,7 +20,9 @@ namespace ql::app {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 const LotteryKind& currentLottery(const MainWindow& window) {
     const LotteryKind* lottery = lotteryByTab(window.control<QTabBar>("彩种选择夹")->currentIndex());
@@ -34,7 +36,8 @@ bool showLatestDraw(MainWindow& window, const DrawRecord& latest) {
     issueLabel->setText(qt(latest.issue));
     const char* digits[] = {"标1", "标2", "标3", "标4", "标5"};
     for (std::size_t i = 0; i < 5; ++i)
-        window.control<QLabel>(digits[i])->setText(i < latest.result.size() ? qt(latest.result.substr(i, 1)) : QString());
+        window.control<QLabel>(digits[i])->setText(i < latest.result.size() ? qt(latest.result.substr(i, 1))
+                                                                            : QString());
     auto* latestTime = window.control<QLabel>("最新开奖时间标签");
     latestTime->setText(qt(timeText(readTimeText(latest.time))));
     latestTime->repaint();
@@ -108,12 +111,12 @@ bool fetchHistoryInWindow(const ui::UiHandover& ui, MainWindow& window, StartWin
         const LotteryKind& lottery = currentLottery(window);
         window.control<QLabel>("选择的彩种标签")->setText(qt(std::string(lottery.displayName)));
         window.control<QLabel>("下期时间标签")
-            ->setText(qt(nextDrawTime(lottery, window.control<QLabel>("最新开奖时间标签")->text().toStdString(),
-                                      localNow())));
+            ->setText(qt(nextDrawTime(
+                lottery, window.control<QLabel>("最新开奖时间标签")->text().toStdString(), localNow())));
         redrawTrendChart(window, "后一", 60);
 
-        if (startWindow && startWindow->isVisible() && startWindow->control<QWidget>("图片框9")->isEnabled() &&
-            gridRows > 50)
+        if (startWindow && startWindow->isVisible() &&
+            startWindow->control<QWidget>("图片框9")->isEnabled() && gridRows > 50)
             startWindow->control<QPushButton>("免费登陆开始使用")->setEnabled(true);
     });
 }

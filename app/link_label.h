@@ -7,20 +7,20 @@ namespace ql::app {
 
 class LinkLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit LinkLabel(const QString& caption, QWidget* parent = nullptr);
 
     // The link's target address, opened by handlers that open it (empty: nothing to open).
     QString target() const { return m_target; }
     void setTarget(const QString& target) { m_target = target; }
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QString m_target;
 };
 

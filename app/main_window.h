@@ -14,7 +14,7 @@ inline constexpr const char* kVersionText = "2.9.5";
 
 class MainWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
 
     // The control of that name; nullptr when the window has none.
@@ -22,7 +22,7 @@ public:
         return findChild<Control*>(QString::fromUtf8(name));
     }
 
-private:
+  private:
     void buildDrawPanel(const FormBuilder& form);
     void buildResultArea(const FormBuilder& form);
     void buildStrips(const FormBuilder& form);

@@ -41,7 +41,8 @@ void MainWindow::buildDrawPage(QWidget* page) {
                {0, 102, 44, 30, 30, 30, 20, 60, 38, 0});
     records->setColumnHidden(0, true);
     records->setColumnHidden(9, true);
-    QLabel* loading = form.label("显示标签", QStringLiteral("青鸾数策正在读入开奖记录中  [ --- ]"), {4, 200, 396, 24});
+    QLabel* loading =
+        form.label("显示标签", QStringLiteral("青鸾数策正在读入开奖记录中  [ --- ]"), {4, 200, 396, 24});
     loading->setAlignment(Qt::AlignCenter);
     loading->setVisible(false);
 
@@ -72,7 +73,8 @@ void MainWindow::buildFormulaPage(QWidget* page) {
           {"单选框三星杀胆", "三星杀胆"},
           {"单选框四星杀胆", "四星杀胆"},
           {"单选框五星杀胆", "五星杀胆"}}},
-        {"其它计划", {{"龙虎单选框", "龙虎计划"}, {"单选框单双计划", "单双计划"}, {"单选框大小计划", "大小计划"}}},
+        {"其它计划",
+         {{"龙虎单选框", "龙虎计划"}, {"单选框单双计划", "单双计划"}, {"单选框大小计划", "大小计划"}}},
     };
     for (const auto& [title, radios] : kindPages) {
         auto* kindPage = new QWidget;
@@ -97,7 +99,8 @@ void MainWindow::buildFormulaPage(QWidget* page) {
     s.label("期数标签", QStringLiteral("期数："), {200, 22, 40, 20});
     // 期数 is a whole number from 1 up wherever it is used.
     s.edit("期数编辑框", QStringLiteral("4"), {240, 20, 40, 22})
-        ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), page));
+        ->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), page));
     s.label("码数标签", QStringLiteral("码数："), {290, 22, 40, 20});
     s.edit("码数编辑框", QStringLiteral("5"), {330, 20, 40, 22});
     s.label("使用公式标签", QStringLiteral("使用公式："), {8, 48, 64, 20});
@@ -129,10 +132,12 @@ void MainWindow::buildFormulaPage(QWidget* page) {
 
 void MainWindow::buildAnalysisPage(QWidget* page) {
     const FormBuilder form(page);
-    form.label("标签5", QStringLiteral("下面的表格中，推荐值高的号码，下期出号的机率相对会更大。"), {4, 4, 396, 18});
+    form.label("标签5", QStringLiteral("下面的表格中，推荐值高的号码，下期出号的机率相对会更大。"),
+               {4, 4, 396, 18});
     const char* names[] = {"单选框1", "单选框2", "单选框3", "单选框4", "单选框5",
                            "单选框6", "单选框7", "单选框8", "单选框9", "单选框10"};
-    const char* captions[] = {"万位", "千位", "百位", "十位", "个位", "五星分析", "后四分析", "后三分析", "后二分析", "后一分析"};
+    const char* captions[] = {"万位",     "千位",     "百位",     "十位",     "个位",
+                              "五星分析", "后四分析", "后三分析", "后二分析", "后一分析"};
     for (int i = 0; i < 10; ++i)
         form.radio(names[i], QString::fromUtf8(captions[i]), {4 + (i % 5) * 78, 24 + (i / 5) * 22, 76, 20});
     form.label("标签6", QStringLiteral("分析期数："), {4, 70, 64, 20});
@@ -140,9 +145,9 @@ void MainWindow::buildAnalysisPage(QWidget* page) {
 
     QTableWidget* analysis = form.grid("分析表格", 8, {4, 94, 396, 250});
     setHeaders(analysis,
-               {QStringLiteral("号码"), QStringLiteral("已出"), QStringLiteral("最大\n连出"), QStringLiteral("最大遗漏"),
-                QStringLiteral("现遗漏"), QStringLiteral("上次遗漏"), QStringLiteral("平均遗漏"),
-                QStringLiteral("推荐值")},
+               {QStringLiteral("号码"), QStringLiteral("已出"), QStringLiteral("最大\n连出"),
+                QStringLiteral("最大遗漏"), QStringLiteral("现遗漏"), QStringLiteral("上次遗漏"),
+                QStringLiteral("平均遗漏"), QStringLiteral("推荐值")},
                {30, 30, 52, 52, 46, 52, 52, 40});
     analysis->setRowCount(14);
     const char* labels[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "大", "小", "单", "双"};
@@ -167,9 +172,11 @@ void MainWindow::buildTrendPage(QWidget* page) {
     QFrame* holder = form.frame("外形框4", {4, 4, 350, 332});
     QLabel* canvas = form.in(holder).label("画板1", QString(), {2, 2, 346, 328});
     canvas->setStyleSheet(QStringLiteral("background: black;"));
-    const char* buttons[] = {"个位60期走势图", "后二99期走势图", "后三99期走势图", "后四99期走势图", "五星99期走势图"};
+    const char* buttons[] = {"个位60期走势图", "后二99期走势图", "后三99期走势图", "后四99期走势图",
+                             "五星99期走势图"};
     for (int i = 0; i < 5; ++i)
-        form.button(buttons[i], QString::fromUtf8(buttons[i]), {4 + (i % 3) * 130, 344 + (i / 3) * 34, 126, 28});
+        form.button(buttons[i], QString::fromUtf8(buttons[i]),
+                    {4 + (i % 3) * 130, 344 + (i / 3) * 34, 126, 28});
 }
 
 void MainWindow::buildSettingsPage(QWidget* page) {
@@ -207,9 +214,10 @@ void MainWindow::buildSettingsPage(QWidget* page) {
     c.link("领积分1", QStringLiteral("刷新QQ会话列表"), {196, 20, 100, 18});
     QLabel* instructions = c.label(
         "标签128",
-        QStringLiteral("QQ群发使用说明：\n1.打开要发送的QQ聊天窗口。\n2.聊天窗口不可以合并，每个窗口需独立。\n"
-                       "3.QQ聊天发送消息方式设为：按Enter键发送消息\n4.软件内刷新可发送的QQ会话窗口并选择接收窗口。\n"
-                       "5.测试发送计划成功的话，可启动：开始启动自动发送"),
+        QStringLiteral(
+            "QQ群发使用说明：\n1.打开要发送的QQ聊天窗口。\n2.聊天窗口不可以合并，每个窗口需独立。\n"
+            "3.QQ聊天发送消息方式设为：按Enter键发送消息\n4.软件内刷新可发送的QQ会话窗口并选择接收窗口。\n"
+            "5.测试发送计划成功的话，可启动：开始启动自动发送"),
         {196, 42, 192, 150});
     instructions->setWordWrap(true);
     instructions->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -231,10 +239,12 @@ void MainWindow::buildAboutPage(QWidget* page) {
     form.label("标签59", QString::fromUtf8(kVersionText), {80, 52, 60, 20});
     QLabel* notice = form.label(
         "标签2",
-        QStringLiteral("说明：\n\n    \n\n    这个世界上，没有稳赚的计划，请不要经易相信任何人。\n\n    请合理使用软件，适当游戏，"
-                       "请勿沉迷。\n\n    软件客服QQ：55501234\n\n    提供临时会话功能，有事请直接说，不要问“在吗？”，"
-                       "“可以问你一个问题吗？”等等无关内容，有事请直接说，客服也很忙，也还有其它的事在做，有事直接说，"
-                       "需要回复时客服会回复。"),
+        QStringLiteral(
+            "说明：\n\n    \n\n    这个世界上，没有稳赚的计划，请不要经易相信任何人。\n\n    "
+            "请合理使用软件，适当游戏，"
+            "请勿沉迷。\n\n    软件客服QQ：55501234\n\n    提供临时会话功能，有事请直接说，不要问“在吗？”，"
+            "“可以问你一个问题吗？”等等无关内容，有事请直接说，客服也很忙，也还有其它的事在做，有事直接说，"
+            "需要回复时客服会回复。"),
         {20, 80, 370, 340});
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -10,18 +10,18 @@ namespace ql::app {
 inline const QString kDefaultMessageTitle = QStringLiteral("信息：");
 
 class MessageSink {
-public:
+  public:
     virtual ~MessageSink() = default;
     virtual void show(const QString& text, const QString& title = kDefaultMessageTitle) = 0;
 };
 
 // Modal message boxes over the given parent window.
 class MessageBoxSink : public MessageSink {
-public:
+  public:
     explicit MessageBoxSink(QWidget* parent) : m_parent(parent) {}
     void show(const QString& text, const QString& title) override;
 
-private:
+  private:
     QWidget* m_parent;
 };
 

@@ -16,7 +16,9 @@ namespace ql::app {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The item of the start-issue list that a kind switch selects: grid row 60.
 constexpr int kKindSwitchStartItem = 63;
@@ -34,7 +36,8 @@ PlanKindController::PlanKindController(MainWindow& window, TableStore& store, Me
         connect(radio, &QRadioButton::clicked, this, [this, &kind] { selectPlanKind(kind); });
     }
     // The key box loads whenever its text changes, also when the program sets it.
-    connect(window.control<QLineEdit>("保存参数编辑框"), &QLineEdit::textChanged, this, [this] { loadKindSettings(); });
+    connect(window.control<QLineEdit>("保存参数编辑框"), &QLineEdit::textChanged, this,
+            [this] { loadKindSettings(); });
     // Item-selected handlers run on the user's choice only, not when the program selects an item.
     connect(window.control<QComboBox>("找验证开始组合框"), &QComboBox::activated, this,
             &PlanKindController::onStartChoice);
@@ -70,7 +73,8 @@ void PlanKindController::saveKindSettings() {
     for (int row = 0; row < list->rowCount(); ++row)
         for (int column = 0; column < 8; ++column)
             if (const QTableWidgetItem* item = list->item(row, column))
-                rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = item->text().toStdString();
+                rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+                    item->text().toStdString();
 
     const std::string key = m_window.control<QLineEdit>("保存参数编辑框")->text().toStdString();
     const std::string message = ql::saveKindSettings(m_store, key, settings, rows);

@@ -18,7 +18,7 @@ class MessageSink;
 
 class PlanKindController : public QObject {
     Q_OBJECT
-public:
+  public:
     PlanKindController(MainWindow& window, TableStore& store, MessageSink& messages);
 
     void selectPlanKind(const PlanKind& kind);
@@ -30,7 +30,7 @@ public:
     // Start-up: the settings of the key in the box, then the kind 定位.
     void loadAtStartUp();
 
-private:
+  private:
     MainWindow& m_window;
     TableStore& m_store;
     MessageSink& m_messages;

@@ -12,7 +12,17 @@ namespace ql::app {
 
 namespace {
 
-enum Column { Issue = 1, Result = 2, OddEven = 3, Triple = 4, Sum = 5, Span = 6, Plan = 7, Check = 8, Time = 9 };
+enum Column {
+    Issue = 1,
+    Result = 2,
+    OddEven = 3,
+    Triple = 4,
+    Sum = 5,
+    Span = 6,
+    Plan = 7,
+    Check = 8,
+    Time = 9
+};
 
 QTableWidgetItem* cell(const std::string& text, bool centred = false) {
     auto* item = new QTableWidgetItem(QString::fromStdString(text));
@@ -74,7 +84,8 @@ std::vector<GridRow> historyRows(const MainWindow& window) {
     return rows;
 }
 
-void setPlanMark(MainWindow& window, int gridRow, const QString& plan, const QString& check, unsigned colour) {
+void setPlanMark(MainWindow& window, int gridRow, const QString& plan, const QString& check,
+                 unsigned colour) {
     auto* grid = window.control<QTableWidget>("表格");
     const int row = gridRow - 1;
     if (row < 0 || row >= grid->rowCount())

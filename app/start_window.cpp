@@ -11,7 +11,8 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindowH
     setObjectName(QStringLiteral("启动窗口"));
     setFixedSize(kStartWindowWidth, kStartWindowHeight);
     const FormBuilder form(this);
-    QLabel* title = form.label("标签1", QStringLiteral("   青鸾数策") + QString::fromUtf8(kVersionText), {0, 0, 250, 28});
+    QLabel* title =
+        form.label("标签1", QStringLiteral("   青鸾数策") + QString::fromUtf8(kVersionText), {0, 0, 250, 28});
     title->setIndent(8); // room for the icon in 标签3
     title->setStyleSheet(QStringLiteral("background: #1f3a5f; color: white; font-weight: bold;"));
     title->installEventFilter(this);

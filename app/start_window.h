@@ -11,17 +11,17 @@ inline constexpr int kStartWindowHeight = 372;
 
 class StartWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit StartWindow(QWidget* parent = nullptr);
 
     template <typename Control = QWidget> Control* control(const char* name) const {
         return findChild<Control*>(QString::fromUtf8(name));
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

@@ -9,7 +9,7 @@ namespace {
 
 // One iconv descriptor per call keeps the conversions safe on any thread.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
     ~Converter() {
         if (m_cd != reinterpret_cast<iconv_t>(-1))
@@ -51,7 +51,7 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t m_cd;
 };
 
@@ -71,7 +71,9 @@ std::size_t utf8SequenceLength(std::string_view text) {
     return n;
 }
 
-std::size_t oneByte(std::string_view) { return 1; }
+std::size_t oneByte(std::string_view) {
+    return 1;
+}
 
 } // namespace
 
@@ -85,6 +87,8 @@ std::string gbkToUtf8(std::string_view gbk) {
     return converter.run(gbk, "\xEF\xBF\xBD", true, oneByte);
 }
 
-std::size_t gbkLength(std::string_view utf8) { return utf8ToGbk(utf8).size(); }
+std::size_t gbkLength(std::string_view utf8) {
+    return utf8ToGbk(utf8).size();
+}
 
 } // namespace ql

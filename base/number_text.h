@@ -20,10 +20,18 @@ std::string writeSingle(float value);
 
 // Comparisons of numbers read from texts, with the tolerance 0.0000001.
 inline constexpr double kTolerance = 0.0000001;
-inline bool atLeast(double a, double b) { return a - b >= -kTolerance; }
-inline bool greaterThan(double a, double b) { return a - b > kTolerance; }
-inline bool atMost(double a, double b) { return a - b <= kTolerance; }
-inline bool lessThan(double a, double b) { return a - b < -kTolerance; }
+inline bool atLeast(double a, double b) {
+    return a - b >= -kTolerance;
+}
+inline bool greaterThan(double a, double b) {
+    return a - b > kTolerance;
+}
+inline bool atMost(double a, double b) {
+    return a - b <= kTolerance;
+}
+inline bool lessThan(double a, double b) {
+    return a - b < -kTolerance;
+}
 
 // Rounds to the given number of decimals, halves away from zero (1e-12 added to the scaled
 // magnitude first, so 2.675 at two decimals gives 2.68).

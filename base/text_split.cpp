@@ -4,7 +4,9 @@ namespace ql {
 
 namespace {
 
-char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c); }
+char asciiLower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+}
 
 } // namespace
 

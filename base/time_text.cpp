@@ -8,9 +8,13 @@ namespace ql {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -73,8 +77,8 @@ bool readSeparatedForm(std::string_view text, DateTime& t) {
             return false;
         parts.push_back(value);
         std::size_t separators = 0;
-        while (i < text.size() && (text[i] == '-' || text[i] == '/' || text[i] == '.' || text[i] == ':' ||
-                                   text[i] == ' ')) {
+        while (i < text.size() &&
+               (text[i] == '-' || text[i] == '/' || text[i] == '.' || text[i] == ':' || text[i] == ' ')) {
             ++i;
             ++separators;
         }
@@ -193,8 +197,8 @@ DateTime localNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                    local.tm_sec};
+    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 } // namespace ql

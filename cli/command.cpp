@@ -13,16 +13,21 @@ std::vector<Command>& commandTable() {
 
 } // namespace
 
-RegisterCommand::RegisterCommand(Command command) { commandTable().push_back(std::move(command)); }
+RegisterCommand::RegisterCommand(Command command) {
+    commandTable().push_back(std::move(command));
+}
 
-const std::vector<Command>& registeredCommands() { return commandTable(); }
+const std::vector<Command>& registeredCommands() {
+    return commandTable();
+}
 
 std::string Invocation::value(std::string_view option, std::string_view fallback) const {
     const auto it = options.find(option);
     return it == options.end() ? std::string(fallback) : it->second;
 }
 
-long long Invocation::integer(std::string_view option, long long fallback, long long low, long long high) const {
+long long Invocation::integer(std::string_view option, long long fallback, long long low,
+                              long long high) const {
     const auto it = options.find(option);
     if (it == options.end())
         return fallback;

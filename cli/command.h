@@ -24,7 +24,7 @@ struct OptionSpec {
 
 // The arguments after the subcommand's name, split into positionals and options.
 class Invocation {
-public:
+  public:
     std::vector<std::string> positional;
     std::map<std::string, std::string, std::less<>> options; // flags map to ""
 

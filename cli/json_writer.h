@@ -8,7 +8,7 @@
 namespace ql::cli {
 
 class JsonWriter {
-public:
+  public:
     JsonWriter& beginObject();
     JsonWriter& endObject();
     JsonWriter& beginArray();
@@ -25,7 +25,7 @@ public:
     // The text as a JSON string literal, quotes included.
     static std::string quote(std::string_view text);
 
-private:
+  private:
     void separate();
 
     std::string m_text;

@@ -26,9 +26,9 @@ long long secondsBetween(std::string_view fromTimeText, std::string_view toTimeT
 struct ClockTick {
     std::optional<std::string> caption; // new text of the countdown label
     bool stopDrawTimer = false;
-    bool overdue = false;   // animation at 100 ms and the draw timer at 2000 ms
+    bool overdue = false;     // animation at 100 ms and the draw timer at 2000 ms
     bool replacePoll = false; // stop the running poll and start a new one
-    int pollCountdown = 0;  // the value to keep for the next tick
+    int pollCountdown = 0;    // the value to keep for the next tick
 };
 
 // w = seconds from now to the next draw; the caption the label shows now; the poll countdown.

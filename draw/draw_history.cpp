@@ -16,7 +16,9 @@ GridRow makeGridRow(std::string_view issue, std::string_view result, std::string
     row.time = std::string(time);
 
     // The digits 百, 十, 个: characters 3, 4 and 5 of the result (missing ones read as empty).
-    auto character = [&](std::size_t i) { return i < result.size() ? result.substr(i, 1) : std::string_view(); };
+    auto character = [&](std::size_t i) {
+        return i < result.size() ? result.substr(i, 1) : std::string_view();
+    };
     const std::string_view c3 = character(2), c4 = character(3), c5 = character(4);
     const long long units = truncateToInteger(readNumber(c5));
     row.oddEven = units % 2 != 0 ? "单" : "双";

@@ -28,9 +28,9 @@ struct GridRow {
     std::string oddEven;    // column 3: "单" when the 个 digit is odd, else "双"
     std::string tripleKind; // column 4: "豹子", "组三" or "组六" of the last three digits
     unsigned tripleBackground = kColourWhite; // red for 豹子, yellow for 组三
-    std::string sum;  // column 5
-    std::string span; // column 6
-    std::string time; // column 9
+    std::string sum;                          // column 5
+    std::string span;                         // column 6
+    std::string time;                         // column 9
 };
 
 // The row the grid gets for one record: a "-" inserted after the eighth character of an issue

@@ -16,7 +16,9 @@ constexpr std::array<LotteryKind, 5> kLotteries{{
 
 } // namespace
 
-std::span<const LotteryKind> lotteryKinds() { return kLotteries; }
+std::span<const LotteryKind> lotteryKinds() {
+    return kLotteries;
+}
 
 const LotteryKind* lotteryByName(std::string_view displayName) {
     for (const LotteryKind& kind : kLotteries)

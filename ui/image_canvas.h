@@ -11,7 +11,6 @@
 
 namespace ql::ui {
 
-
 // The font of chart texts: WenQuanYi Micro Hei, or another CJK family when it is missing.
 QFont chartFont();
 

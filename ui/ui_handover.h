@@ -13,7 +13,7 @@
 namespace ql::ui {
 
 class UiHandover {
-public:
+  public:
     UiHandover(QObject* uiContext, std::shared_ptr<const CancellationToken> token)
         : m_context(uiContext), m_token(std::move(token)) {}
 
@@ -24,7 +24,7 @@ public:
     bool cancelled() const { return m_token->isCancelled(); }
     const CancellationToken& token() const { return *m_token; }
 
-private:
+  private:
     QObject* m_context;
     std::shared_ptr<const CancellationToken> m_token;
 };

@@ -3,11 +3,11 @@
 namespace ql::ui {
 
 Worker::Worker(QObject* uiContext, WorkerBody body) {
-    m_thread = std::thread([body = std::move(body), handover = UiHandover(uiContext, m_token),
-                            finished = m_finished] {
-        body(handover);
-        *finished = true;
-    });
+    m_thread = std::thread(
+        [body = std::move(body), handover = UiHandover(uiContext, m_token), finished = m_finished] {
+            body(handover);
+            *finished = true;
+        });
 }
 
 Worker::~Worker() {

@@ -15,7 +15,7 @@ namespace ql::ui {
 using WorkerBody = std::function<void(const UiHandover&)>;
 
 class Worker {
-public:
+  public:
     Worker(QObject* uiContext, WorkerBody body);
     ~Worker(); // cancels and joins
     Worker(const Worker&) = delete;
@@ -25,14 +25,14 @@ public:
     bool finished() const { return *m_finished; }
     bool cancelled() const { return m_token->isCancelled(); }
 
-private:
+  private:
     std::shared_ptr<CancellationToken> m_token = std::make_shared<CancellationToken>();
     std::shared_ptr<std::atomic<bool>> m_finished = std::make_shared<std::atomic<bool>>(false);
     std::thread m_thread;
 };
 
 class WorkerSlot {
-public:
+  public:
     explicit WorkerSlot(QObject* uiContext) : m_context(uiContext) {}
     ~WorkerSlot();
 
@@ -42,7 +42,7 @@ public:
     void cancel();
     bool running() const { return m_current && !m_current->finished(); }
 
-private:
+  private:
     void reapRetired();
 
     QObject* m_context;

@@ -16,7 +16,7 @@ namespace ql::app {
 namespace {
 
 class PlanKindControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.isValid());
         std::string error;

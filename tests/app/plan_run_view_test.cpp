@@ -19,7 +19,7 @@ namespace ql::app {
 namespace {
 
 class PlanRunViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QFile fixture(QStringLiteral(QL_FIXTURES "/history100.txt"));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));

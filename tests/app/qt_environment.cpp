@@ -8,7 +8,7 @@
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -18,7 +18,7 @@ public:
     }
     void TearDown() override { m_application.reset(); }
 
-private:
+  private:
     std::unique_ptr<QApplication> m_application;
 };
 

@@ -8,7 +8,7 @@
 namespace ql::app {
 
 class RecordingMessages : public MessageSink {
-public:
+  public:
     void show(const QString& text, const QString&) override { shown << text; }
     QStringList shown;
 };

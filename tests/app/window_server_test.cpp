@@ -38,10 +38,10 @@ ServerAddresses addressesOf(const std::string& base) {
 }
 
 class WindowAgainstServer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        s_server = new test::ServerProcess(
-            {"serve", "--listen", "127.0.0.1:0", "--data", test::temporaryFolder("window-server"), "--publish-delay", "0"});
+        s_server = new test::ServerProcess({"serve", "--listen", "127.0.0.1:0", "--data",
+                                            test::temporaryFolder("window-server"), "--publish-delay", "0"});
     }
     static void TearDownTestSuite() {
         delete s_server;
@@ -81,8 +81,8 @@ TEST_F(WindowAgainstServer, StartWindowLoadsHistoryAndAdvertsThenEntersTheMainWi
     EXPECT_EQ(window.control<QLabel>("记数标签")->text(), "100");
     EXPECT_EQ(window.control<QLabel>("选择的彩种标签")->text(), "重庆时时彩");
     for (int row = 0; row < grid->rowCount(); row += 17) {
-        const GridRow expected = makeGridRow(grid->item(row, 1)->text().toStdString(),
-                                             grid->item(row, 2)->text().toStdString());
+        const GridRow expected =
+            makeGridRow(grid->item(row, 1)->text().toStdString(), grid->item(row, 2)->text().toStdString());
         EXPECT_EQ(grid->item(row, 3)->text().toStdString(), expected.oddEven);
         EXPECT_EQ(grid->item(row, 4)->text().toStdString(), expected.tripleKind);
         EXPECT_EQ(grid->item(row, 5)->text().toStdString(), expected.sum);
@@ -135,7 +135,8 @@ TEST_F(WindowAgainstServer, APlanRunOnAnEmptyGridLoadsTheHistoryFirst) {
     grid->setRowCount(5);
     window.control<QPlainTextEdit>("编辑框")->clear();
     window.control<QPushButton>("开始计划按钮")->click();
-    ASSERT_TRUE(pumpUntil([&] { return !window.control<QPlainTextEdit>("编辑框")->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !window.control<QPlainTextEdit>("编辑框")->toPlainText().isEmpty(); }));
     EXPECT_EQ(grid->rowCount(), 100);
     EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
 }

@@ -15,14 +15,21 @@ TEST(Gbk, ChineseTakesTwoBytesAndRoundTrips) {
 
 TEST(Gbk, BadInputIsReplacedNotLost) {
     // A character outside GBK becomes "?", the text around it survives.
-    EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+    EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+              "a?b");
     // Invalid UTF-8 input is replaced byte by byte.
-    EXPECT_EQ(utf8ToGbk("a\xFF" "b"), "a?b");
+    EXPECT_EQ(utf8ToGbk("a\xFF"
+                        "b"),
+              "a?b");
     // An incomplete last GBK character is dropped.
     const std::string gbk = utf8ToGbk("配置");
     EXPECT_EQ(gbkToUtf8(gbk.substr(0, 3)), "配");
     // A byte that starts no GBK character becomes U+FFFD.
-    EXPECT_EQ(gbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(gbkToUtf8("a\xFF"
+                        "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 } // namespace

@@ -35,7 +35,8 @@ TEST(MakeGridRow, InsertsTheDashAfterTheDate) {
 }
 
 TEST(ParseHistory, ReadsRecordZeroAsLatestAndTheRestNewestFirst) {
-    const std::string reply = "x$20230914-003|11111|2023-09-14 01:10:00#20230914-002|22222|t#20230914001|33333|t$y";
+    const std::string reply =
+        "x$20230914-003|11111|2023-09-14 01:10:00#20230914-002|22222|t#20230914001|33333|t$y";
     const History history = parseHistory(reply);
     ASSERT_TRUE(history.latest.has_value());
     EXPECT_EQ(history.latest->issue, "20230914-003");
@@ -44,7 +45,8 @@ TEST(ParseHistory, ReadsRecordZeroAsLatestAndTheRestNewestFirst) {
     EXPECT_EQ(history.rows[1].issue, "20230914-001");
     EXPECT_EQ(history.recordCount, 3);
 
-    const History trailing = parseHistory("$20230914-003|11111|t#20230914-002|22222|t#20230914-001|33333|t#$");
+    const History trailing =
+        parseHistory("$20230914-003|11111|t#20230914-002|22222|t#20230914-001|33333|t#$");
     ASSERT_EQ(trailing.rows.size(), 2u);
     EXPECT_EQ(trailing.rows[1].result, "33333");
 }

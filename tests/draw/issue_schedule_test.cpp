@@ -13,17 +13,12 @@ TEST(PlanIssueRange, WrapsOncePastTheDayAndPads) {
         const char* expectedStart;
         const char* expectedEnd;
     } cases[] = {
-        {"cqssc", "60", "4", "001", "004"},
-        {"cqssc", "57", "4", "057", "001"},
-        {"cqssc", "5", "1", "005", "005"},
-        {"cqssc", "59", "1", "059", "059"},
+        {"cqssc", "60", "4", "001", "004"},     {"cqssc", "57", "4", "057", "001"},
+        {"cqssc", "5", "1", "005", "005"},      {"cqssc", "59", "1", "059", "059"},
         {"cqssc", "1", "0", "001", "001"}, // serial 000 reads as 001
-        {"hn300", "289", "2", "0001", "0002"},
-        {"hn300", "287", "4", "0287", "0002"},
-        {"hn60", "1441", "4", "0001", "0004"},
-        {"hn60", "7", "10", "0007", "0016"},
-        {"qqffc", "1439", "3", "1439", "0001"},
-        {"txffc", "0100", "2", "0100", "0101"},
+        {"hn300", "289", "2", "0001", "0002"},  {"hn300", "287", "4", "0287", "0002"},
+        {"hn60", "1441", "4", "0001", "0004"},  {"hn60", "7", "10", "0007", "0016"},
+        {"qqffc", "1439", "3", "1439", "0001"}, {"txffc", "0100", "2", "0100", "0101"},
     };
     for (const auto& c : cases) {
         const IssueRange range = planIssueRange(*lotteryByCode(c.code), c.start, c.length);
@@ -48,7 +43,8 @@ TEST(NextDrawTime, FollowsEachLotterysRhythm) {
         {"txffc", "2023-12-31 23:59:59", "2024年1月1日"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(nextDrawTime(*lotteryByCode(c.code), c.latest, DateTime{}), c.expected) << c.code << ' ' << c.latest;
+        EXPECT_EQ(nextDrawTime(*lotteryByCode(c.code), c.latest, DateTime{}), c.expected)
+            << c.code << ' ' << c.latest;
 }
 
 TEST(NextDrawTime, AnEmptyLatestTimeCountsFromNow) {

@@ -22,7 +22,7 @@ template <typename Condition> bool pumpUntil(Condition condition) {
 }
 
 class WorkerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "ui_tests";
