@@ -18,7 +18,7 @@ QFont sizedFont(const QWidget* widget, int pointSize, bool bold = false) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(QWidget* parent) : NamedWindow(parent) {
     setObjectName(QStringLiteral("主窗口"));
     setFixedSize(kMainWindowWidth, kMainWindowHeight);
     const FormBuilder form(this);

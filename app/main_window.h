@@ -2,7 +2,7 @@
 // The main window: draw panel, result area, function and advert strips on the left, the six
 // pages on the right. This file pair lays it out; behaviour lives in the handlers' own files.
 
-#include <QWidget>
+#include "app/named_window.h"
 
 namespace ql::app {
 
@@ -12,15 +12,10 @@ inline constexpr int kMainWindowWidth = 890;
 inline constexpr int kMainWindowHeight = 594;
 inline constexpr const char* kVersionText = "2.9.5";
 
-class MainWindow : public QWidget {
+class MainWindow : public NamedWindow {
     Q_OBJECT
   public:
     explicit MainWindow(QWidget* parent = nullptr);
-
-    // The control of that name; nullptr when the window has none.
-    template <typename Control = QWidget> Control* control(const char* name) const {
-        return findChild<Control*>(QString::fromUtf8(name));
-    }
 
   private:
     void buildDrawPanel(const FormBuilder& form);

@@ -7,7 +7,7 @@
 
 namespace ql::app {
 
-StartWindow::StartWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint) {
+StartWindow::StartWindow(QWidget* parent) : NamedWindow(parent, Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("启动窗口"));
     setFixedSize(kStartWindowWidth, kStartWindowHeight);
     const FormBuilder form(this);
