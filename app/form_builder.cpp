@@ -4,6 +4,13 @@
 
 namespace ql::app {
 
+QFont sizedFont(const QWidget* widget, int pointSize, bool bold) {
+    QFont font = widget->font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
 template <typename Widget> Widget* FormBuilder::place(Widget* widget, const char* name, QRect rect) const {
     widget->setObjectName(QString::fromUtf8(name));
     widget->setGeometry(rect);

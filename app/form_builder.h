@@ -19,6 +19,9 @@
 
 namespace ql::app {
 
+// The widget's font at another point size, bold when asked.
+QFont sizedFont(const QWidget* widget, int pointSize, bool bold = false);
+
 class FormBuilder {
   public:
     explicit FormBuilder(QWidget* parent) : m_parent(parent) {}

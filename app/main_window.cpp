@@ -7,17 +7,6 @@
 
 namespace ql::app {
 
-namespace {
-
-QFont sizedFont(const QWidget* widget, int pointSize, bool bold = false) {
-    QFont font = widget->font();
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    return font;
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget* parent) : NamedWindow(parent) {
     setObjectName(QStringLiteral("主窗口"));
     setFixedSize(kMainWindowWidth, kMainWindowHeight);

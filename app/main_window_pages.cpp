@@ -229,12 +229,7 @@ void MainWindow::buildSettingsPage(QWidget* page) {
 void MainWindow::buildAboutPage(QWidget* page) {
     const FormBuilder form(page);
     QLabel* name = form.label("标签132", QStringLiteral("青鸾数策"), {20, 16, 200, 30});
-    name->setFont([&] {
-        QFont font = name->font();
-        font.setPointSize(16);
-        font.setBold(true);
-        return font;
-    }());
+    name->setFont(sizedFont(name, 16, true));
     form.label("标签131", QStringLiteral("版本号："), {20, 52, 60, 20});
     form.label("标签59", QString::fromUtf8(kVersionText), {80, 52, 60, 20});
     QLabel* notice = form.label(
