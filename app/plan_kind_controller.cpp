@@ -69,7 +69,7 @@ void PlanKindController::saveKindSettings() {
     settings.accuracy = m_window.control<QLineEdit>("准确率编辑框")->text().toStdString();
 
     const auto* list = m_window.control<QTableWidget>("搜索公式列表框");
-    std::vector<FormulaListRow> rows(static_cast<std::size_t>(list->rowCount()));
+    std::vector<FoundRow> rows(static_cast<std::size_t>(list->rowCount()));
     for (int row = 0; row < list->rowCount(); ++row)
         for (int column = 0; column < 8; ++column)
             if (const QTableWidgetItem* item = list->item(row, column))

@@ -16,7 +16,7 @@ std::string dataPageUrl(std::string_view endpoint, std::string_view lotteryCode,
            "&j=" + std::to_string(count == 0 ? 100 : count);
 }
 
-DrawFetch fetchDrawHistory(const DataPageRead& read, std::string_view endpoint, std::string_view lotteryCode,
+DrawFetch fetchDrawHistory(const PageRead& read, std::string_view endpoint, std::string_view lotteryCode,
                            int count) {
     DrawFetch fetch;
     const std::optional<std::string> reply = read(dataPageUrl(endpoint, lotteryCode, count));

@@ -1,6 +1,7 @@
 #pragma once
 // The request of the draw data page and the fetch that reads it for a lottery.
 
+#include "base/page_read.h"
 #include "draw/draw_history.h"
 
 #include <functional>
@@ -9,9 +10,6 @@
 #include <string_view>
 
 namespace ql {
-
-// Reads an address into its body, or nothing when no answer came (the network client's plain read).
-using DataPageRead = std::function<std::optional<std::string>(const std::string& url)>;
 
 // The data page of the server this program is built for.
 std::string defaultDataEndpoint();
@@ -25,7 +23,7 @@ struct DrawFetch {
 };
 
 // Requests the data page and reads the reply (as GBK) into records.
-DrawFetch fetchDrawHistory(const DataPageRead& read, std::string_view endpoint, std::string_view lotteryCode,
+DrawFetch fetchDrawHistory(const PageRead& read, std::string_view endpoint, std::string_view lotteryCode,
                            int count);
 
 } // namespace ql

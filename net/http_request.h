@@ -2,7 +2,7 @@
 // The HTTP request composer of the remote query: GET and form POST over HTTP with the program's
 // own agent text and header lines, an optional proxy, cookies kept between requests, a time-out.
 
-#include "net/cancellation.h"
+#include "base/cancellation.h"
 
 #include <memory>
 #include <string>

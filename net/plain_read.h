@@ -2,7 +2,8 @@
 // The plain read of an address into bytes: the data page, the time services, advert pictures.
 // HTTP or HTTPS with the peer's certificate checked, redirects followed, bounded in time.
 
-#include "net/cancellation.h"
+#include "base/cancellation.h"
+#include "base/page_read.h"
 #include "net/http_request.h"
 
 #include <functional>
@@ -11,9 +12,6 @@
 #include <string_view>
 
 namespace ql {
-
-// What the callers of a plain read are given: the body of the answer, or nothing when none came.
-using PageRead = std::function<std::optional<std::string>(const std::string& url)>;
 
 // The answer whatever its status (error pages included, as a browser shows them).
 HttpResponse plainRead(HttpClient& client, std::string_view url, const CancellationToken* cancel = nullptr);

@@ -2,7 +2,7 @@
 // The client of the server's query page: an SQL text goes out scrambled behind a token, the rows
 // of the answer are kept for field access until the next query.
 
-#include "net/cancellation.h"
+#include "base/cancellation.h"
 #include "net/http_request.h"
 
 #include <cstdint>

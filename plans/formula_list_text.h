@@ -3,6 +3,8 @@
 // each followed by "|", then "#"; the text split over the fields `备注` and `备1` at byte 510 of
 // its GBK form.
 
+#include "plans/found_row.h"
+
 #include <array>
 #include <span>
 #include <string>
@@ -11,16 +13,13 @@
 
 namespace ql {
 
-// Columns 0 to 7: 公式, 准确率, 下期计划, 已开, 最大连对, 当前连对, 最大连错, 当前连错.
-using FormulaListRow = std::array<std::string, 8>;
-
 // Rows from the top of the list down, as UTF-8 text.
-std::string buildFormulaListText(std::span<const FormulaListRow> rows);
+std::string buildFormulaListText(std::span<const FoundRow> rows);
 
 // The rows in the order the list shows them: each row is inserted at the top while the text is
 // read, so the last entry comes first. Pieces that do not split into exactly eight parts are
 // skipped.
-std::vector<FormulaListRow> parseFormulaListText(std::string_view text);
+std::vector<FoundRow> parseFormulaListText(std::string_view text);
 
 inline constexpr std::size_t kFormulaFieldWidth = 510;
 

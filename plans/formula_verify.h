@@ -3,6 +3,7 @@
 // search counts it: hits, misses and their streaks instead of grid marks.
 
 #include "draw/draw_history.h"
+#include "plans/found_row.h"
 
 #include <array>
 #include <cstdint>
@@ -70,10 +71,7 @@ inline bool hasAccuracy(const SearchCounters& counters) {
     return counters.hits + counters.misses > 0;
 }
 
-// The eight columns of a found-formula row: formula, accuracy, next codes, open draws, longest hit
-// run, current hit run, longest miss run, current miss run.
-using FoundRow = std::array<std::string, 8>;
-
+// The eight columns of the found-formula row of a verified formula.
 FoundRow foundRow(std::string formula, const Verification& verification);
 
 } // namespace ql

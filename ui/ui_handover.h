@@ -3,7 +3,7 @@
 // order made, and the worker waits until it is in effect. Once the worker is cancelled, its
 // changes that have not run yet are dropped, so nothing of it reaches a window afterwards.
 
-#include "net/cancellation.h"
+#include "base/cancellation.h"
 
 #include <QObject>
 

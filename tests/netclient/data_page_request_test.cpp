@@ -23,7 +23,7 @@ TEST(DataPageUrl, CodeAndCount) {
 
 TEST(FetchDrawHistory, ReadsTheGbkReplyIntoRecords) {
     std::vector<std::string> asked;
-    const DataPageRead read = [&](const std::string& url) -> std::optional<std::string> {
+    const PageRead read = [&](const std::string& url) -> std::optional<std::string> {
         asked.push_back(url);
         return utf8ToGbk(
             "开奖$20230914-003|12333|2023-09-14 01:10:00#20230914002|66--7|t#x#20230914-001|92828|t#$");
