@@ -1,105 +1,124 @@
 #include "app/application.h"
 
-#include "app/app_icon.h"
-#include "app/link_label.h"
-#include "app/plan_run_view.h"
+#include "app/controllers/bootstrap.h"
+#include "app/controllers/draw_controller.h"
+#include "app/controllers/plan_kind_controller.h"
+#include "app/pages/formula_page.h"
+#include "app/pages/settings_page.h"
+#include "app/panels/strips.h"
+#include "app/version.h"
+#include "app/widgets/app_icon.h"
+#include "app/widgets/link_label.h"
+#include "app/widgets/message_sink.h"
+#include "app/windows/main_window.h"
+#include "app/windows/start_window.h"
+#include "base/gbk.h"
 #include "draw/data_page_request.h"
-#include "net/cipher_settings.h"
 #include "net/http_request.h"
+#include "net/plain_read.h"
 #include "store/seed_image.h"
+#include "ui/qt_text.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpSocket>
 
 namespace ql::app {
-
-QString windowTitle() {
-    return QString::fromStdString(titlePrefixText()) + QStringLiteral(" V") + QString::fromUtf8(kVersionText);
-}
 
 ServerAddresses ServerAddresses::fromBuild() {
     return {defaultDataEndpoint(), defaultQueryConfig(), defaultTimeServiceUrls(), {}};
 }
 
 Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses)
-    : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)) {
-    m_main.installEventFilter(this);
+    : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)),
+      m_main(std::make_unique<MainWindow>()), m_start(std::make_unique<StartWindow>()) {
+    m_main->installEventFilter(this);
 }
 
 Application::~Application() {
-    // Workers go first: they hand changes to the windows below them.
-    m_update.reset();
-    m_bootstrap.reset();
-    m_draws.reset();
+    stopWorkers();
 }
 
-bool Application::start() {
-    m_main.setWindowIcon(appIcon());
-    m_start.setWindowIcon(appIcon());
-    m_start.control<QLabel>("标签3")->setPixmap(appIcon().pixmap(18, 18));
-    m_main.setFixedHeight(kMainWindowHeight);
-    m_main.setVisible(false);
-    m_main.setWindowTitle(windowTitle());
+void Application::stopWorkers() {
+    m_update.reset(); // joins its signature check
+    if (m_bootstrap)
+        m_bootstrap->stop();
+    if (m_draws)
+        m_draws->stop();
+}
 
+bool Application::openStore() {
     const QString path = QDir(m_runDirectory).filePath(kStoreFileName);
     if (!QFileInfo::exists(path)) {
         std::string error;
         if (!writeSeedFile(path.toStdString(), error)) {
-            m_messages.show(kStoreOpenFailedMessage + QString::fromStdString(error));
+            m_messages.show(kStoreOpenFailedMessage + ui::qt(error));
             return false;
         }
     }
     if (!m_store.open(path.toStdString())) {
-        m_messages.show(kStoreOpenFailedMessage + QString::fromStdString(m_store.lastError()));
+        m_messages.show(kStoreOpenFailedMessage + ui::qt(m_store.lastError()));
         return false;
     }
+    return true;
+}
+
+bool Application::start() {
+    m_main->setWindowIcon(appIcon());
+    m_start->setWindowIcon(appIcon());
+    m_start->icon->setPixmap(appIcon().pixmap(18, 18));
+    m_main->setFixedHeight(kMainWindowHeight);
+    m_main->setVisible(false);
+    m_main->setWindowTitle(windowTitle());
+
+    // Every text that leaves or enters the program goes through GBK; without it nothing works.
+    if (const std::string error = gbkConversionError(); !error.empty()) {
+        m_messages.show(kNoGbkMessage + ui::qt(error));
+        return false;
+    }
+    if (!openStore())
+        return false;
 
     HttpClientOptions options;
     options.caFile = m_addresses.caFile;
-    m_client = std::make_unique<HttpClient>(options);
+    m_client = std::make_shared<HttpClient>(options);
     m_draws = std::make_unique<DrawController>(
-        m_main, m_messages,
-        [client = m_client.get()](const std::string& url, const CancellationToken* cancel) {
+        *m_main, m_messages,
+        [client = m_client](const std::string& url, const CancellationToken* cancel) {
             return pageReader(*client, cancel)(url);
         },
         m_addresses.dataEndpoint);
-    connect(m_main.control<LinkLabel>("校准时间超级链接框1"), &LinkLabel::clicked, this,
+    connect(m_main->settingsPage->calibrateLink, &LinkLabel::clicked, this,
             [this] { m_draws->calibrate(m_addresses.timeServices.a); });
-    connect(m_main.control<QPushButton>("开始计划按钮"), &QPushButton::clicked, this,
+    connect(m_main->functions->startPlan, &QPushButton::clicked, this,
             [this] { m_draws->runPlanWithHistory(); });
 
-    connect(m_start.control<QPushButton>("退出程序"), &QPushButton::clicked, this, &Application::finished);
+    connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 
-    m_start.setWindowTitle(windowTitle());
-    m_start.show();
+    m_start->setWindowTitle(windowTitle());
+    m_start->show();
     m_bootstrap = std::make_unique<Bootstrap>(
-        m_start, m_main, *m_draws, m_messages,
-        BootstrapServices{m_client.get(), m_addresses.query, m_addresses.timeServices, localNow});
+        *m_start, *m_main, *m_draws, m_messages,
+        BootstrapServices{m_client, m_addresses.query, m_addresses.timeServices, localNow});
     connect(m_bootstrap.get(), &Bootstrap::updateRequested, this, &Application::startUpdate);
     m_bootstrap->start();
-    m_planKinds = std::make_unique<PlanKindController>(m_main, m_store, m_messages);
+    m_planKinds = std::make_unique<PlanKindController>(*m_main->formulaPage, m_store, m_messages);
     m_planKinds->loadAtStartUp();
     return true;
 }
 
 void Application::startUpdate(const QString& url, const QString& version) {
-    auto* status = m_start.control<QLabel>("开始状态标签");
-    const auto showStatus = [status](const QString& text) {
-        status->setText(text);
-        status->repaint();
-    };
+    StartWindow& start = *m_start;
     const std::optional<std::string> target =
         updateTargetPath(m_runDirectory.toStdString(), version.toStdString());
     if (!target) {
-        showStatus(QString::fromUtf8(kUpdateFailedStatus.data(), kUpdateFailedStatus.size()));
+        start.showStatus(ui::qt(kUpdateFailedStatus));
         return;
     }
-    m_update = std::make_unique<UpdateDownload>(*m_client, m_launcher, showStatus);
-    m_update->socket()->setParent(&m_start); // the start window's TCP client `客户1`
+    m_update = std::make_unique<UpdateDownload>(*m_client, m_launcher,
+                                                [&start](const QString& text) { start.showStatus(text); });
     connect(m_update.get(), &UpdateDownload::finished, this, [this] {
         const UpdateOutcome& outcome = m_update->outcome();
         if (outcome.started) {
@@ -107,8 +126,7 @@ void Application::startUpdate(const QString& url, const QString& version) {
             return;
         }
         if (!outcome.message.empty())
-            m_messages.show(QString::fromStdString(outcome.message),
-                            QString::fromStdString(outcome.messageTitle));
+            m_messages.show(ui::qt(outcome.message), ui::qt(outcome.messageTitle));
     });
     m_update->startUpdate(url.toStdString(), 80, *target);
 }
@@ -122,7 +140,7 @@ void Application::shutDown() {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &m_main && event->type() == QEvent::Close)
+    if (watched == m_main.get() && event->type() == QEvent::Close)
         shutDown();
     return QObject::eventFilter(watched, event);
 }

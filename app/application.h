@@ -1,13 +1,10 @@
 #pragma once
-// The program's start-up and shutdown: the record file, the windows and their controllers.
+// The program's start-up and shutdown: the record file, the windows and the controllers that
+// drive them. It composes them and nothing else.
 
-#include "app/bootstrap.h"
-#include "app/draw_controller.h"
-#include "app/main_window.h"
-#include "app/message_sink.h"
-#include "app/plan_kind_controller.h"
-#include "app/start_window.h"
-#include "app/update_download.h"
+#include "app/controllers/update_download.h"
+#include "net/network_time.h"
+#include "net/remote_query.h"
 #include "store/table_store.h"
 
 #include <QObject>
@@ -15,10 +12,22 @@
 
 #include <memory>
 
+namespace ql {
+class HttpClient;
+}
+
 namespace ql::app {
+
+class Bootstrap;
+class DrawController;
+class MainWindow;
+class MessageSink;
+class PlanKindController;
+class StartWindow;
 
 inline const QString kStoreFileName = QStringLiteral("planbook.ini");
 inline const QString kStoreOpenFailedMessage = QStringLiteral("配置文件读入失败：");
+inline const QString kNoGbkMessage = QStringLiteral("本机不能转换GBK文字，程序无法运行：");
 
 // Where the program finds the maker's server; the build's addresses unless a test gives others.
 struct ServerAddresses {
@@ -35,6 +44,7 @@ class Application : public QObject {
     // Message boxes go to `messages`; the program passes modal boxes, tests a recorder.
     Application(QString runDirectory, MessageSink& messages,
                 ServerAddresses addresses = ServerAddresses::fromBuild());
+    // Every worker is stopped before any window or controller goes away.
     ~Application() override;
 
     // Start-up in order: hidden main window with its title, the record file created from the seed
@@ -42,8 +52,8 @@ class Application : public QObject {
     // file cannot be opened (the message has been shown; the program ends with code 0).
     bool start();
 
-    MainWindow& mainWindow() { return m_main; }
-    StartWindow& startWindow() { return m_start; }
+    MainWindow& mainWindow() { return *m_main; }
+    StartWindow& startWindow() { return *m_start; }
     TableStore& store() { return m_store; }
     DrawController* draws() { return m_draws.get(); }
     Bootstrap* bootstrap() { return m_bootstrap.get(); }
@@ -56,15 +66,17 @@ class Application : public QObject {
 
   private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool openStore();
     void startUpdate(const QString& url, const QString& version);
+    void stopWorkers();
 
     QString m_runDirectory;
     MessageSink& m_messages;
     ServerAddresses m_addresses;
-    std::unique_ptr<HttpClient> m_client;
+    std::shared_ptr<HttpClient> m_client;
     TableStore m_store;
-    MainWindow m_main;
-    StartWindow m_start;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<StartWindow> m_start;
     std::unique_ptr<PlanKindController> m_planKinds;
     std::unique_ptr<DrawController> m_draws;
     std::unique_ptr<Bootstrap> m_bootstrap;
@@ -72,8 +84,5 @@ class Application : public QObject {
     std::unique_ptr<UpdateDownload> m_update;
     bool m_shutDown = false;
 };
-
-// The window title: the deciphered prefix, " V" and the version text.
-QString windowTitle();
 
 } // namespace ql::app

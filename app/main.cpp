@@ -1,13 +1,30 @@
 // qingluan: the window program.
 
 #include "app/application.h"
-
+#include "app/widgets/message_sink.h"
 #include "net/self_update.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 
-#include <thread>
+namespace {
+
+// Started by a self-update: the old executable is removed once its process has ended, looked at
+// from the event loop so no thread outlives the program.
+void removeReplacedExecutableLater(const ql::Replacement& replacement) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto attempts = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, replacement, attempts] {
+        constexpr int kAttempts = 300; // 30 seconds
+        if (ql::removeReplacedExecutableIfEnded(replacement) != ql::ReplacedCleanup::Waiting ||
+            ++*attempts >= kAttempts)
+            timer->deleteLater();
+    });
+    timer->start(100);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -18,11 +35,9 @@ int main(int argc, char** argv) {
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 
-    // Started by a self-update: the old executable is removed once its process has ended. The
-    // waiting thread touches nothing but that file, so it may outlive the windows.
     const std::vector<std::string> arguments(argv, argv + argc);
     if (const auto replacement = ql::readReplacementArguments(arguments))
-        std::thread([replacement = *replacement] { ql::removeReplacedExecutable(replacement); }).detach();
+        removeReplacedExecutableLater(*replacement);
 
     ql::app::MessageBoxSink messages(nullptr);
     ql::app::Application program(QCoreApplication::applicationDirPath(), messages);

@@ -1,6 +1,9 @@
 #include "base/gbk.h"
 
+#include "base/log.h"
+
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace ql {
@@ -10,7 +13,12 @@ namespace {
 // One iconv descriptor per call keeps the conversions safe on any thread.
 class Converter {
   public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
+        if (!opened())
+            logLine(LogCategory::Base,
+                    std::string("iconv_open ") + from + " -> " + to + ": " + std::strerror(errno));
+    }
+    bool opened() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
     ~Converter() {
         if (m_cd != reinterpret_cast<iconv_t>(-1))
             iconv_close(m_cd);
@@ -89,6 +97,16 @@ std::string gbkToUtf8(std::string_view gbk) {
 
 std::size_t gbkLength(std::string_view utf8) {
     return utf8ToGbk(utf8).size();
+}
+
+std::string gbkConversionError() {
+    for (const auto& [to, from] : {std::pair{"GBK", "UTF-8"}, std::pair{"UTF-8", "GBK"}}) {
+        errno = 0;
+        const Converter converter(to, from);
+        if (!converter.opened())
+            return std::string(from) + " → " + to + "：" + std::strerror(errno);
+    }
+    return {};
 }
 
 } // namespace ql

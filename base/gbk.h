@@ -15,4 +15,8 @@ std::string gbkToUtf8(std::string_view gbk);
 // The number of bytes the text takes in GBK.
 std::size_t gbkLength(std::string_view utf8);
 
+// Why the system cannot convert between GBK and UTF-8 (every conversion above then gives an empty
+// text); empty when it can. The program checks it once at start and tells the user.
+std::string gbkConversionError();
+
 } // namespace ql

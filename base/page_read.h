@@ -1,13 +1,33 @@
 #pragma once
-// How the core reads an address: the body of the answer, or nothing when none came. The network
-// client supplies one (net/plain_read.h); tests give a function over fixed replies.
+// How the core reads an address: the body of the answer, or why none came. The network client
+// supplies one (net/plain_read.h); tests give a function over fixed replies.
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace ql {
 
-using PageRead = std::function<std::optional<std::string>(const std::string& url)>;
+struct PageReply {
+    std::optional<std::string> body; // the whole body of an answer, whatever its status
+    std::string error;               // why no body came (empty when one did)
+
+    PageReply() = default;
+    PageReply(std::optional<std::string> replyBody)
+        : body(std::move(replyBody)) {} // NOLINT: a body is a reply
+    PageReply(std::nullopt_t) {}        // NOLINT
+    static PageReply failed(std::string why) {
+        PageReply reply;
+        reply.error = std::move(why);
+        return reply;
+    }
+
+    explicit operator bool() const { return body.has_value(); }
+    const std::string& operator*() const { return *body; }
+    const std::string* operator->() const { return &*body; }
+};
+
+using PageRead = std::function<PageReply(const std::string& url)>;
 
 } // namespace ql

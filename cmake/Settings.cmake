@@ -1,15 +1,19 @@
 # Build-time settings of the program: server addresses and keys. Defaults point at a
 # qingluan-server on this machine, so the program works out of the box against it.
+# The server's host and port are the only address settings: the data and query pages, both time
+# services (B on the next port, over HTTPS) and the web address in the default remark follow them.
 set(QL_SERVER_HOST "127.0.0.1" CACHE STRING "Host of the maker's server")
-set(QL_SERVER_PORT "8360" CACHE STRING "Port of the maker's server")
-set(QL_TLS_PORT "8361" CACHE STRING "Port of the HTTPS listener (time service B) of the server")
+set(QL_SERVER_PORT "8360" CACHE STRING "Port of the maker's server (its HTTPS time service listens on the next port)")
+if(NOT QL_SERVER_PORT MATCHES "^[0-9]+$" OR QL_SERVER_PORT LESS 1 OR QL_SERVER_PORT GREATER 65534)
+  message(FATAL_ERROR "QL_SERVER_PORT must be a whole number from 1 to 65534")
+endif()
+math(EXPR QL_TLS_PORT "${QL_SERVER_PORT} + 1")
+set(QL_SERVER_BASE "http://${QL_SERVER_HOST}:${QL_SERVER_PORT}")
+set(QL_VERSION "${PROJECT_VERSION}")
 set(QL_DATA_PAGE_PATH "/ql/1.asp" CACHE STRING "Path of the draw data page")
 set(QL_QUERY_PAGE_PATH "/ql/WPasp2.asp" CACHE STRING "Path of the remote table query page")
 set(QL_QUERY_DATABASE "qlstore.mdb" CACHE STRING "Database name the query page is asked to open")
 set(QL_SCRAMBLE_OFFSET "357" CACHE STRING "Scramble offset shared by the program and the query page (100..600)")
-set(QL_TIME_SERVICE_A_URL "http://127.0.0.1:8360/getSysTime.do" CACHE STRING "Time service A (plain HTTP)")
-set(QL_TIME_SERVICE_B_URL "https://127.0.0.1:8361/client.action?functionId=queryMaterialProducts&client=wh5"
-    CACHE STRING "Time service B (HTTPS)")
 set(QL_UPDATE_PATH "/ql/update/qingluan-update" CACHE STRING
     "Path of the update file on the server; its signature is served at the same path plus .sig")
 set(QL_UPDATE_PUBLIC_KEY "" CACHE STRING

@@ -19,9 +19,11 @@ std::string dataPageUrl(std::string_view endpoint, std::string_view lotteryCode,
 DrawFetch fetchDrawHistory(const PageRead& read, std::string_view endpoint, std::string_view lotteryCode,
                            int count) {
     DrawFetch fetch;
-    const std::optional<std::string> reply = read(dataPageUrl(endpoint, lotteryCode, count));
-    if (!reply)
+    const PageReply reply = read(dataPageUrl(endpoint, lotteryCode, count));
+    if (!reply) {
+        fetch.error = reply.error;
         return fetch;
+    }
     fetch.answered = true;
     fetch.history = parseHistory(gbkToUtf8(*reply));
     return fetch;

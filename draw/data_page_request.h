@@ -19,6 +19,7 @@ std::string dataPageUrl(std::string_view endpoint, std::string_view lotteryCode,
 
 struct DrawFetch {
     bool answered = false; // a reply came (its payload may still be empty)
+    std::string error;     // why no reply came
     History history;       // the records of the reply as the grid and the draw panel take them
 };
 

@@ -1,5 +1,6 @@
 #include "net/http_request.h"
 
+#include "base/log.h"
 #include "base/number_text.h"
 #include "base/text_split.h"
 
@@ -178,6 +179,10 @@ HttpResponse HttpClient::perform(const HttpTransfer& transfer, const Cancellatio
     } else {
         response.error = cancelled(cancel) ? "cancelled" : curl_easy_strerror(code);
     }
+    if (logEnabled(LogCategory::Net))
+        logLine(LogCategory::Net,
+                transfer.method + " " + std::string(addressForLog(transfer.url)) + ": " +
+                    (response.ok ? "status " + std::to_string(response.status) : response.error));
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
     return response;

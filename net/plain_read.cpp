@@ -12,11 +12,11 @@ HttpResponse plainRead(HttpClient& client, std::string_view url, const Cancellat
 }
 
 PageRead pageReader(HttpClient& client, const CancellationToken* cancel) {
-    return [&client, cancel](const std::string& url) -> std::optional<std::string> {
+    return [&client, cancel](const std::string& url) -> PageReply {
         HttpResponse response = plainRead(client, url, cancel);
         if (!response.ok)
-            return std::nullopt;
-        return std::move(response.body);
+            return PageReply::failed(std::move(response.error));
+        return std::optional<std::string>(std::move(response.body));
     };
 }
 

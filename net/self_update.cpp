@@ -226,21 +226,29 @@ std::optional<Replacement> readReplacementArguments(const std::vector<std::strin
     return std::nullopt;
 }
 
-bool removeReplacedExecutable(const Replacement& replacement, int waitMilliseconds) {
+ReplacedCleanup removeReplacedExecutableIfEnded(const Replacement& replacement) {
     namespace fs = std::filesystem;
     const fs::path old(replacement.oldProgram);
     if (!old.is_absolute() || replacement.oldPid <= 1)
-        return false;
+        return ReplacedCleanup::Refused;
     std::error_code error;
     if (fs::equivalent(old, fs::path(runningExecutablePath()), error))
-        return false;
+        return ReplacedCleanup::Refused;
+    if (::kill(static_cast<pid_t>(replacement.oldPid), 0) == 0 || errno == EPERM)
+        return ReplacedCleanup::Waiting;
+    return fs::remove(old, error) ? ReplacedCleanup::Removed : ReplacedCleanup::Refused;
+}
+
+bool removeReplacedExecutable(const Replacement& replacement, int waitMilliseconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
-    while (::kill(static_cast<pid_t>(replacement.oldPid), 0) == 0 || errno == EPERM) {
+    for (;;) {
+        const ReplacedCleanup step = removeReplacedExecutableIfEnded(replacement);
+        if (step != ReplacedCleanup::Waiting)
+            return step == ReplacedCleanup::Removed;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return fs::remove(old, error);
 }
 
 std::string runningExecutablePath() {

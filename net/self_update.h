@@ -111,8 +111,11 @@ struct Replacement {
 };
 // Finds "--replace-old PATH PID" among the program's arguments.
 std::optional<Replacement> readReplacementArguments(const std::vector<std::string>& arguments);
-// Waits (at most `waitMilliseconds`) for the old process to end, then deletes its file. Refuses
-// a relative path and the running program's own file.
+// One look at the old process: once it has ended its file is deleted. Refused for a relative path
+// and the running program's own file.
+enum class ReplacedCleanup { Waiting, Removed, Refused };
+ReplacedCleanup removeReplacedExecutableIfEnded(const Replacement& replacement);
+// Waits (at most `waitMilliseconds`) for the old process to end, then deletes its file.
 bool removeReplacedExecutable(const Replacement& replacement, int waitMilliseconds = 30000);
 
 // The file of the running program.

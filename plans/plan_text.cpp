@@ -4,6 +4,8 @@
 #include "plans/plan_accuracy.h"
 #include "plans/plan_family.h"
 
+#include <ql_build_settings.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -59,7 +61,7 @@ std::string pendingLine(const PendingPlan& plan, std::string_view planType, cons
 } // namespace
 
 std::string defaultRemark() {
-    return std::string("青鸾数策提供，计划供参考。\r\n软件网站：") + std::string(kMakerWebAddress);
+    return std::string("青鸾数策提供，计划供参考。\r\n软件网站：") + std::string(build::kMakerWebAddress);
 }
 
 std::string composePlanText(std::string_view planType, const PlanRun& run, const PublishSettings& settings) {

@@ -9,10 +9,7 @@
 
 namespace ql {
 
-// The maker's web address shown in the default remark.
-inline constexpr std::string_view kMakerWebAddress = "http://127.0.0.1:8360/";
-
-// The remark the form starts with.
+// The remark the form starts with; its second line names the maker's web site.
 std::string defaultRemark();
 
 // The wording the user sets in the group "发布个性化设置" and the display options.

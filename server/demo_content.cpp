@@ -95,7 +95,7 @@ RemoteValues demoRemoteValues() {
         adverts += "{server}/ql/ad/" + std::to_string(n) + ".html*{server}/ql/ad/ad" + std::to_string(n) +
                    ".png*2099-12-31 23:59:59";
     }
-    return {"2.9.5", "{server}" + std::string(build::kUpdatePath),
+    return {std::string(build::kVersionText), "{server}" + std::string(build::kUpdatePath),
             "欢迎使用青鸾数策！\r\n本服务器为演示服务器，开奖数据为模拟数据。\r\n请理性购彩，适度娱乐。",
             adverts,
             "{server}/ql/platform/index.html*{server}/ql/platform/signup.html*"

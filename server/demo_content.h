@@ -1,7 +1,7 @@
 #pragma once
 // The server's data folder and its demo content, created when missing (existing files are
 // never overwritten):
-//   qlstore.sqlite          table BZ (version 2.9.5, a welcome text, five adverts, a platform)
+//   qlstore.sqlite          table BZ (the program's version, a welcome text, five adverts, a platform)
 //   ad/ad1.png .. ad5.png   advert pictures; ad/1.html .. 5.html their link pages
 //   platform/index.html, platform/signup.html   the recommended platform's pages
 //   update/qingluan-update  the update file (a placeholder until a real build is put there)

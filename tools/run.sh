@@ -8,8 +8,10 @@ tools/setup-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target qingluan qingluan-server qingluan-engine
 
-host=127.0.0.1
-port=8360
+# The program talks to the server address it was built with; the server is started there.
+setting() { sed -n "s/^$1:[A-Z]*=//p" build/release/CMakeCache.txt; }
+host=$(setting QL_SERVER_HOST)
+port=$(setting QL_SERVER_PORT)
 if curl -s --max-time 2 "http://$host:$port/ql/1.asp?c=cqssc&j=1" | grep -q '\$'; then
   echo "qingluan-server already answers on $host:$port"
 else

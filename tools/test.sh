@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test: the release build's suites,
-# the engine and the server built with no Qt, the core suites under AddressSanitizer and
+# the engine and the server built with no Qt, the core and window suites under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a bounded time (QL_FUZZ_SECONDS, default
 # 30 per target).
 set -euo pipefail
@@ -18,10 +18,10 @@ echo "== engine and server in a configuration with no Qt at all"
 cmake --preset core >/dev/null
 cmake --build --preset core -j "$jobs"
 
-echo "== core tests under ASan and UBSan"
+echo "== core and window tests under ASan and UBSan"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" -L core
+ctest --preset asan -j "$jobs" -L 'core|gui'
 
 echo "== fuzz targets"
 cmake --preset fuzz >/dev/null

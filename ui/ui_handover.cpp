@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +10,16 @@
 namespace ql::ui {
 
 namespace {
+
+std::atomic<int> g_waiting{0};
+
+// Counts the calling worker as waiting while it lives.
+struct WaitingMark {
+    WaitingMark() { ++g_waiting; }
+    ~WaitingMark() { --g_waiting; }
+    WaitingMark(const WaitingMark&) = delete;
+    WaitingMark& operator=(const WaitingMark&) = delete;
+};
 
 struct Completion {
     std::mutex mutex;
@@ -38,6 +49,7 @@ bool UiHandover::apply(const std::function<void()>& change) const {
             completion->done.notify_one();
         },
         Qt::QueuedConnection);
+    const WaitingMark waiting;
     std::unique_lock lock(completion->mutex);
     // Waiting in short steps lets a cancelled worker leave even if the window never gets to it.
     while (!completion->ran) {
@@ -46,6 +58,20 @@ bool UiHandover::apply(const std::function<void()>& change) const {
         completion->done.wait_for(lock, std::chrono::milliseconds(20));
     }
     return !m_token->isCancelled();
+}
+
+int UiHandover::waitingWorkers() {
+    return g_waiting.load();
+}
+
+void UiHandover::post(std::function<void()> change) const {
+    QMetaObject::invokeMethod(
+        m_context,
+        [change = std::move(change), token = m_token] {
+            if (!token->isCancelled())
+                change();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace ql::ui

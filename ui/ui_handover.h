@@ -21,7 +21,14 @@ class UiHandover {
     // Called on the user-interface thread itself, it runs the change at once.
     bool apply(const std::function<void()>& change) const;
 
+    // Queues a change for the user-interface thread without waiting for it: for what must not run
+    // inside a hand-over, such as a message box, whose own event loop would run the worker's later
+    // hand-overs re-entrantly. Dropped when the worker is cancelled or the context is gone first.
+    void post(std::function<void()> change) const;
+
     bool cancelled() const { return m_token->isCancelled(); }
+    // How many workers wait in a hand-over right now, in the whole process (for teardown tests).
+    static int waitingWorkers();
     const CancellationToken& token() const { return *m_token; }
 
   private:

@@ -1,13 +1,25 @@
 #include "ui/worker.h"
 
+#include <exception>
+
 namespace ql::ui {
 
-Worker::Worker(QObject* uiContext, WorkerBody body) {
-    m_thread = std::thread(
-        [body = std::move(body), handover = UiHandover(uiContext, m_token), finished = m_finished] {
+Worker::Worker(QObject* uiContext, WorkerBody body, FailureReport failure) {
+    m_thread = std::thread([body = std::move(body), failure = std::move(failure),
+                            handover = UiHandover(uiContext, m_token), finished = m_finished] {
+        // An exception must not end the program; the window learns what went wrong instead.
+        std::string error;
+        try {
             body(handover);
-            *finished = true;
-        });
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown failure";
+        }
+        if (!error.empty() && failure)
+            handover.post([failure, error] { failure(error); });
+        *finished = true;
+    });
 }
 
 Worker::~Worker() {
@@ -17,13 +29,12 @@ Worker::~Worker() {
 }
 
 WorkerSlot::~WorkerSlot() {
-    cancel();
-    m_retired.clear(); // joins; every cancelled worker leaves its hand-overs and network calls at once
+    stop();
 }
 
 void WorkerSlot::start(WorkerBody body) {
     cancel();
-    m_current = std::make_unique<Worker>(m_context, std::move(body));
+    m_current = std::make_unique<Worker>(m_context, std::move(body), m_failure);
 }
 
 void WorkerSlot::cancel() {
@@ -32,6 +43,11 @@ void WorkerSlot::cancel() {
         m_current->cancel();
         m_retired.push_back(std::move(m_current));
     }
+}
+
+void WorkerSlot::stop() {
+    cancel();
+    m_retired.clear(); // joins; every cancelled worker leaves its hand-overs and network calls at once
 }
 
 void WorkerSlot::reapRetired() {

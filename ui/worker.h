@@ -8,15 +8,18 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace ql::ui {
 
 using WorkerBody = std::function<void(const UiHandover&)>;
+// Told on the user-interface thread when a worker's body ended with an exception (its text).
+using FailureReport = std::function<void(const std::string&)>;
 
 class Worker {
   public:
-    Worker(QObject* uiContext, WorkerBody body);
+    Worker(QObject* uiContext, WorkerBody body, FailureReport failure = {});
     ~Worker(); // cancels and joins
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -33,19 +36,23 @@ class Worker {
 
 class WorkerSlot {
   public:
-    explicit WorkerSlot(QObject* uiContext) : m_context(uiContext) {}
-    ~WorkerSlot();
+    explicit WorkerSlot(QObject* uiContext, FailureReport failure = {})
+        : m_context(uiContext), m_failure(std::move(failure)) {}
+    ~WorkerSlot(); // stop()
 
     // Cancels the current worker (it retires in the background) and starts a new one.
     void start(WorkerBody body);
     // Cancels the current worker; no worker is current afterwards.
     void cancel();
+    // Cancels every worker of the slot and waits until each has ended (its owner is going away).
+    void stop();
     bool running() const { return m_current && !m_current->finished(); }
 
   private:
     void reapRetired();
 
     QObject* m_context;
+    FailureReport m_failure;
     std::unique_ptr<Worker> m_current;
     std::list<std::unique_ptr<Worker>> m_retired;
 };

@@ -1,4 +1,7 @@
 #include "app/application.h"
+#include "app/version.h"
+#include "app/windows/main_window.h"
+#include "app/windows/start_window.h"
 #include "recording_messages.h"
 
 #include <QFile>

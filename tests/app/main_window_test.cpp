@@ -1,9 +1,13 @@
-#include "app/main_window.h"
-#include "app/start_window.h"
+#include "app/pages/formula_page.h"
+#include "app/windows/main_window.h"
+#include "app/windows/start_window.h"
+#include "plans/plan_kind.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -186,19 +190,41 @@ TEST(MainWindow, SizeDefaultsAndGridHeaders) {
     EXPECT_EQ(window.control<QLineEdit>("保存参数编辑框")->text(), "定位计划");
     EXPECT_EQ(window.control<QLabel>("标签59")->text(), "2.9.5");
 
-    const auto* records = window.control<QTableWidget>("表格");
-    ASSERT_EQ(records->columnCount(), 10);
+    const auto* records = window.control<QTableView>("表格");
+    ASSERT_EQ(records->model()->columnCount(), 10);
     const int widths[] = {0, 102, 44, 30, 30, 30, 20, 60, 38, 0};
     const char* headers[] = {"",    "开奖期号", "开奖号", "单双", "后三",
                              " 和", "跨",       "计划",   "验证", "开奖时间"};
     for (int column = 1; column < 9; ++column) {
-        EXPECT_EQ(records->horizontalHeaderItem(column)->text(), QString::fromUtf8(headers[column]));
+        EXPECT_EQ(records->model()->headerData(column, Qt::Horizontal).toString(),
+                  QString::fromUtf8(headers[column]));
         EXPECT_EQ(records->columnWidth(column), widths[column]);
     }
     EXPECT_TRUE(records->isColumnHidden(0));
     EXPECT_TRUE(records->isColumnHidden(9));
     EXPECT_EQ(window.control<QTableWidget>("分析表格")->rowCount(), 14);
     EXPECT_EQ(window.control<QTableWidget>("走势图表格")->columnCount(), 11);
+}
+
+TEST(MainWindow, AMisspeltOrMistypedControlNameFailsLoudlyAtTheLookUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const MainWindow window;
+    EXPECT_DEATH(window.control<QLabel>("表格X"), "no control \"表格X\" of type QLabel in \"主窗口\"");
+    EXPECT_DEATH(window.control<QLabel>("表格"),
+                 "control \"表格\" in \"主窗口\" is a QTableView, not a QLabel");
+}
+
+TEST(MainWindow, TheKindRadiosFollowThePlanKindTable) {
+    const MainWindow window;
+    const auto kinds = planKinds();
+    ASSERT_EQ(window.formulaPage->kindRadios.size(), kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const QRadioButton* radio = window.formulaPage->kindRadios[i].radio;
+        EXPECT_EQ(radio->objectName().toStdString(), kinds[i].radioName);
+        EXPECT_EQ(radio->text().toStdString(), kinds[i].caption);
+        // Each radio sits on the tab of its page.
+        EXPECT_EQ(radio->parentWidget()->objectName().toStdString(), planPageCaption(kinds[i].page));
+    }
 }
 
 TEST(StartWindow, ControlsAndDefaults) {

@@ -1,5 +1,6 @@
-#include "app/main_window.h"
-#include "app/plan_kind_controller.h"
+#include "app/controllers/plan_kind_controller.h"
+#include "app/pages/formula_page.h"
+#include "app/windows/main_window.h"
 #include "recording_messages.h"
 #include "store/seed_image.h"
 #include "store/table_store.h"
@@ -38,7 +39,7 @@ class PlanKindControllerTest : public ::testing::Test {
     TableStore m_store;
     MainWindow m_window;
     RecordingMessages m_messages;
-    PlanKindController m_controller{m_window, m_store, m_messages};
+    PlanKindController m_controller{*m_window.formulaPage, m_store, m_messages};
 };
 
 TEST_F(PlanKindControllerTest, StartUpLoadsTheSeedOf定位计划AndSelectsTheKind) {

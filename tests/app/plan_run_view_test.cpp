@@ -1,18 +1,18 @@
-#include "app/main_window.h"
-#include "app/plan_run_view.h"
-#include "app/record_grid.h"
-#include "app/text_lines.h"
+#include "app/controllers/plan_run_view.h"
+#include "app/controllers/record_grid.h"
+#include "app/models/record_grid_model.h"
+#include "app/windows/main_window.h"
 #include "draw/lottery_kind.h"
 #include "plans/plan_run.h"
 #include "plans/plan_text.h"
 #include "recording_messages.h"
+#include "ui/qt_text.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace ql::app {
@@ -55,15 +55,15 @@ TEST_F(PlanRunViewTest, TheWindowShowsWhatThePlanEngineComputes) {
     settings.newestIssue = m_history.rows.front().issue;
     settings.newestResult = m_history.rows.front().result;
 
-    EXPECT_EQ(fromDisplayText(m_window.control<QPlainTextEdit>("编辑框")->toPlainText()),
+    EXPECT_EQ(ui::fromDisplayText(m_window.control<QPlainTextEdit>("编辑框")->toPlainText()),
               composePlanText("后二计划", *run, settings));
-    const auto* grid = m_window.control<QTableWidget>("表格");
+    const RecordGridModel& grid = *m_window.history;
     ASSERT_EQ(run->marks.size(), 40u);
     for (const GridMark& mark : run->marks) {
-        EXPECT_EQ(grid->item(mark.row - 1, 7)->text().toStdString(), mark.plan);
-        EXPECT_EQ(grid->item(mark.row - 1, 8)->text().toStdString(), mark.check);
+        EXPECT_EQ(grid.text(mark.row - 1, 7).toStdString(), mark.plan);
+        EXPECT_EQ(grid.text(mark.row - 1, 8).toStdString(), mark.check);
     }
-    EXPECT_EQ(grid->item(40, 7), nullptr); // rows older than the window stay empty
+    EXPECT_EQ(grid.text(40, 7), ""); // rows older than the window stay empty
     EXPECT_EQ(m_window.control<QLabel>("算出号标签")->text().toStdString(), run->pending.codes);
 
     // A second run over the same history gives the same marks and text.
@@ -81,9 +81,9 @@ TEST_F(PlanRunViewTest, RefusesAPeriodCountBelowOneAndFallsBackWithoutAStartItem
     m_window.control<QLineEdit>("期数编辑框")->setText("4");
     m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(-1);
     ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
-    const auto* grid = m_window.control<QTableWidget>("表格");
-    EXPECT_NE(grid->item(19, 7), nullptr); // 最近20期: rows 20 to 1
-    EXPECT_EQ(grid->item(20, 7), nullptr);
+    const RecordGridModel& grid = *m_window.history;
+    EXPECT_NE(grid.text(19, 7), ""); // 最近20期: rows 20 to 1
+    EXPECT_EQ(grid.text(20, 7), "");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A message sink that keeps what the window would have shown.
 
-#include "app/message_sink.h"
+#include "app/widgets/message_sink.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // download, a file under another key, a file under the size minimum, and the ways a connection
 // can fail (refused, silent, cut short), each ending in the failure status within its time-out.
 
-#include "app/update_download.h"
+#include "app/controllers/update_download.h"
 
 #include "net/http_request.h"
 

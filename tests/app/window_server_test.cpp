@@ -2,6 +2,12 @@
 
 #include "../server/server_process.h"
 #include "app/application.h"
+#include "app/controllers/bootstrap.h"
+#include "app/controllers/draw_controller.h"
+#include "app/models/record_grid_model.h"
+#include "app/widgets/link_label.h"
+#include "app/windows/main_window.h"
+#include "app/windows/start_window.h"
 #include "draw/draw_history.h"
 #include "recording_messages.h"
 
@@ -12,9 +18,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -76,20 +84,21 @@ TEST_F(WindowAgainstServer, StartWindowLoadsHistoryAndAdvertsThenEntersTheMainWi
     EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
 
     MainWindow& window = program.mainWindow();
-    const auto* grid = window.control<QTableWidget>("表格");
-    ASSERT_EQ(grid->rowCount(), 100);
+    ASSERT_EQ(window.control<QTableView>("表格")->model(), window.history);
+    const RecordGridModel& grid = *window.history;
+    ASSERT_EQ(grid.rowCount(), 100);
     EXPECT_EQ(window.control<QLabel>("记数标签")->text(), "100");
     EXPECT_EQ(window.control<QLabel>("选择的彩种标签")->text(), "重庆时时彩");
-    for (int row = 0; row < grid->rowCount(); row += 17) {
+    for (int row = 0; row < grid.rowCount(); row += 17) {
         const GridRow expected =
-            makeGridRow(grid->item(row, 1)->text().toStdString(), grid->item(row, 2)->text().toStdString());
-        EXPECT_EQ(grid->item(row, 3)->text().toStdString(), expected.oddEven);
-        EXPECT_EQ(grid->item(row, 4)->text().toStdString(), expected.tripleKind);
-        EXPECT_EQ(grid->item(row, 5)->text().toStdString(), expected.sum);
-        EXPECT_EQ(grid->item(row, 6)->text().toStdString(), expected.span);
+            makeGridRow(grid.text(row, 1).toStdString(), grid.text(row, 2).toStdString());
+        EXPECT_EQ(grid.text(row, 3).toStdString(), expected.oddEven);
+        EXPECT_EQ(grid.text(row, 4).toStdString(), expected.tripleKind);
+        EXPECT_EQ(grid.text(row, 5).toStdString(), expected.sum);
+        EXPECT_EQ(grid.text(row, 6).toStdString(), expected.span);
     }
     // The draw panel shows record 0, the newest draw, which is also grid row 1.
-    EXPECT_EQ(window.control<QLabel>("期号标签")->text(), grid->item(0, 1)->text());
+    EXPECT_EQ(window.control<QLabel>("期号标签")->text(), grid.text(0, 1));
     const auto* starts = window.control<QComboBox>("找验证开始组合框");
     EXPECT_EQ(starts->count(), 103); // four choices and the issues of all rows but the oldest
     EXPECT_EQ(starts->currentIndex(), 20);
@@ -107,7 +116,7 @@ TEST_F(WindowAgainstServer, APollAddsARowOnlyForANewIssueAndRerunsThePlan) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(startedUp(program));
     MainWindow& window = program.mainWindow();
-    auto* grid = window.control<QTableWidget>("表格");
+    const RecordGridModel* grid = window.history;
     auto* countdown = window.control<QLabel>("计时标签");
 
     program.draws()->drawTimerEvent(); // same issue as shown
@@ -131,8 +140,12 @@ TEST_F(WindowAgainstServer, APlanRunOnAnEmptyGridLoadsTheHistoryFirst) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(startedUp(program));
     MainWindow& window = program.mainWindow();
-    auto* grid = window.control<QTableWidget>("表格");
-    grid->setRowCount(5);
+    // Five rows left of the hundred: too few for a plan run.
+    const std::vector<GridRow> rows = window.history->rows();
+    window.history->clear();
+    for (int row = 4; row >= 0; --row)
+        window.history->addNewest(rows[static_cast<std::size_t>(row)]);
+    const RecordGridModel* grid = window.history;
     window.control<QPlainTextEdit>("编辑框")->clear();
     window.control<QPushButton>("开始计划按钮")->click();
     ASSERT_TRUE(
@@ -181,7 +194,8 @@ TEST_F(WindowAgainstServer, CalibrationShowsTheOffsetOrFallsBackToLocalTime) {
     ASSERT_TRUE(pumpUntil([&] { return interval->text() != "校准中"; }));
     EXPECT_EQ(interval->text(), "0");
     EXPECT_EQ(program.draws()->clockOffset(), 0);
-    ASSERT_FALSE(m_messages.shown.isEmpty());
+    // The box comes after the worker's hand-over, from the event loop.
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.shown.isEmpty(); }));
     EXPECT_TRUE(m_messages.shown.back().startsWith("校正网络时间失败"));
 }
 
@@ -195,11 +209,64 @@ TEST_F(WindowAgainstServer, AFetchSupersededByATabChangeLeavesNoTraceOfTheOldLot
     tabs->setCurrentIndex(3); // ... superseded at once by QQ分分彩
     ASSERT_TRUE(pumpUntil([&] { return window.control<QLabel>("选择的彩种标签")->text() == "QQ分分彩"; }));
     QCoreApplication::processEvents();
-    const auto* grid = window.control<QTableWidget>("表格");
-    ASSERT_EQ(grid->rowCount(), 100);
-    for (int row = 0; row < grid->rowCount(); ++row)
-        ASSERT_EQ(grid->item(row, 1)->text().size(), 13) << row; // four-digit serials only
+    const RecordGridModel& grid = *window.history;
+    ASSERT_EQ(grid.rowCount(), 100);
+    for (int row = 0; row < grid.rowCount(); ++row)
+        ASSERT_EQ(grid.text(row, 1).size(), 13) << row; // four-digit serials only
     EXPECT_EQ(window.control<QLabel>("期号标签")->text().size(), 13);
+}
+
+// Waits, without running the event loop, until `count` workers wait in a hand-over.
+bool workersWaiting(int count) {
+    QElapsedTimer timer;
+    timer.start();
+    while (ui::UiHandover::waitingWorkers() < count && timer.elapsed() < 30000)
+        QThread::msleep(5);
+    return ui::UiHandover::waitingWorkers() >= count;
+}
+
+TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsCleanly) {
+    struct Case {
+        const char* worker;
+        bool startUpFirst;           // let the start-up finish before the worker starts
+        const char* pumpUntilStatus; // or run the start-up until the start window shows this
+        int waiting;                 // workers caught in a hand-over
+        std::function<void(Application&)> startWorker;
+    };
+    const std::string base = s_server->url();
+    const Case cases[] = {
+        {"bootstrap", false, nullptr, 1, [](Application&) {}},
+        {"advert and first history load", false, "正在导入开奖记录...", 2, [](Application&) {}},
+        {"history fetch", true, nullptr, 1,
+         [](Application& program) {
+             program.mainWindow().control<LinkLabel>("手动刷新记录超级链接框")->clicked();
+         }},
+        {"poll", true, nullptr, 1, [](Application& program) { program.draws()->drawTimerEvent(); }},
+        {"calibration", true, nullptr, 1,
+         [base](Application& program) { program.draws()->calibrate(base + "/getSysTime.do"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.worker);
+        {
+            QTemporaryDir folder;
+            Application program(folder.path(), m_messages, addressesOf(base));
+            QSignalSpy finished(&program, &Application::finished);
+            ASSERT_TRUE(program.start());
+            if (c.startUpFirst)
+                ASSERT_TRUE(startedUp(program));
+            if (c.pumpUntilStatus)
+                ASSERT_TRUE(
+                    pumpUntil([&] { return status(program) == QString::fromUtf8(c.pumpUntilStatus); }));
+            c.startWorker(program);
+            ASSERT_TRUE(workersWaiting(c.waiting)) << ui::UiHandover::waitingWorkers();
+            program.mainWindow().show();
+            program.mainWindow().close();
+            EXPECT_EQ(finished.count(), 1);
+        }
+        // Whatever the workers had queued for the windows is dropped, never run.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ui::UiHandover::waitingWorkers(), 0);
+    }
 }
 
 TEST(WindowWithNewerServer, StartsTheUpdateAndRunsNothingThatIsNotSigned) {

@@ -37,16 +37,18 @@ TEST(PlainRead, FollowsRedirects) {
         return LoopbackServer::answer("moved here");
     });
     HttpClient client;
-    EXPECT_EQ(pageReader(client)(server.url("/old")), "moved here");
+    EXPECT_EQ(pageReader(client)(server.url("/old")).body, "moved here");
 }
 
 TEST(PlainRead, NoAnswerIsNothing) {
     HttpClient client({"", 1});
     const std::string closed = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/";
-    EXPECT_FALSE(pageReader(client)(closed).has_value());
+    const PageReply refused = pageReader(client)(closed);
+    EXPECT_FALSE(refused.body.has_value());
+    EXPECT_FALSE(refused.error.empty()); // the reason reaches the caller
     LoopbackServer silent([](const std::string&) { return std::string(); });
-    EXPECT_FALSE(pageReader(client)(silent.url("/getSysTime.do")).has_value()); // the one-second bound
-    EXPECT_FALSE(pageReader(client)("ftp://127.0.0.1/x").has_value());
+    EXPECT_FALSE(pageReader(client)(silent.url("/getSysTime.do")).body.has_value()); // the one-second bound
+    EXPECT_FALSE(pageReader(client)("ftp://127.0.0.1/x").body.has_value());
 }
 
 class PlainReadHttps : public ::testing::Test {
@@ -65,8 +67,9 @@ TEST_F(PlainReadHttps, TrustsTheConfiguredAuthority) {
     test::TlsLoopbackServer server(s_certificates,
                                    LoopbackServer::answer(R"({"currentTime":"2023-09-14 08:48:38"})"));
     HttpClient client({s_certificates.caFile, 5});
-    EXPECT_EQ(pageReader(client)(server.url("/client.action?functionId=queryMaterialProducts&client=wh5")),
-              R"({"currentTime":"2023-09-14 08:48:38"})");
+    EXPECT_EQ(
+        pageReader(client)(server.url("/client.action?functionId=queryMaterialProducts&client=wh5")).body,
+        R"({"currentTime":"2023-09-14 08:48:38"})");
 }
 
 TEST_F(PlainReadHttps, RefusesAPeerItCannotVerify) {

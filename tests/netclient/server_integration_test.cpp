@@ -278,8 +278,8 @@ TEST_F(ServerIntegration, AWholeUpdate) {
     ASSERT_TRUE(download(updateRequest(updateUrl, 80), *target));
     EXPECT_EQ(readFile(*target), s_update);
 
-    const std::optional<std::string> signatureReply = pageReader(client)(updateSignatureUrl(updateUrl));
-    ASSERT_TRUE(signatureReply.has_value());
+    const PageReply signatureReply = pageReader(client)(updateSignatureUrl(updateUrl));
+    ASSERT_TRUE(signatureReply);
     const std::optional<std::string> signature = readSignature(*signatureReply);
     ASSERT_TRUE(signature.has_value());
 

@@ -2,6 +2,7 @@
 #include "plans/plan_text.h"
 
 #include <gtest/gtest.h>
+#include <ql_build_settings.h>
 
 #include <string>
 #include <vector>
@@ -166,7 +167,8 @@ TEST(PlanText, AccuracyIsRoundedAndHeldAtSinglePrecision) {
 }
 
 TEST(PlanText, DefaultRemarkNamesTheWebAddressOnItsOwnLine) {
-    EXPECT_EQ(defaultRemark(), "青鸾数策提供，计划供参考。\r\n软件网站：" + std::string(kMakerWebAddress));
+    EXPECT_EQ(defaultRemark(),
+              "青鸾数策提供，计划供参考。\r\n软件网站：" + std::string(build::kMakerWebAddress));
     EXPECT_EQ(PublishSettings{}.remark, defaultRemark());
 }
 

@@ -1,0 +1,182 @@
+#include "app/controllers/bootstrap.h"
+
+#include "app/controllers/draw_controller.h"
+#include "app/controllers/history_fetch.h"
+#include "app/panels/draw_panel.h"
+#include "app/panels/result_area.h"
+#include "app/panels/strips.h"
+#include "app/version.h"
+#include "app/widgets/link_label.h"
+#include "app/widgets/message_sink.h"
+#include "app/windows/main_window.h"
+#include "app/windows/start_window.h"
+#include "base/log.h"
+#include "base/text_split.h"
+#include "base/time_text.h"
+#include "net/plain_read.h"
+#include "ui/qt_text.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+namespace ql::app {
+
+namespace {
+
+// The main window's four advert slots, then the start window's picture.
+constexpr std::size_t kAdvertSlots = 5;
+
+} // namespace
+
+bool openWebAddress(const QString& address) {
+    const QUrl url(address);
+    if (!url.isValid() ||
+        (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https"))) {
+        logLine(LogCategory::App, "refused to open a non-web address");
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+Bootstrap::Bootstrap(StartWindow& start, MainWindow& main, DrawController& draws, MessageSink& messages,
+                     BootstrapServices services)
+    : m_start(start), m_main(main), m_draws(draws), m_messages(messages), m_services(std::move(services)),
+      m_worker(&start, workerFailureReport(messages)), m_advertWorker(&start, workerFailureReport(messages)) {
+    connect(start.enter, &QPushButton::clicked, this, &Bootstrap::enter);
+    connect(start.retry, &QPushButton::clicked, this, &Bootstrap::start);
+    connect(start.advertLink, &LinkLabel::clicked, this, [this] {
+        const QString target = m_start.advertLink->target();
+        if (!target.isEmpty())
+            openWebAddress(target);
+    });
+}
+
+Bootstrap::~Bootstrap() {
+    stop();
+}
+
+void Bootstrap::stop() {
+    m_worker.stop();
+    m_advertWorker.stop();
+}
+
+void Bootstrap::start() {
+    m_start.retry->hide();
+    m_worker.start([this](const ui::UiHandover& ui) { bootstrap(ui); });
+}
+
+void Bootstrap::bootstrap(const ui::UiHandover& ui) {
+    if (!ui.apply([&] { m_start.showStatus(kStatusConnecting); }))
+        return;
+    RemoteQuery query(*m_services.client, m_services.query);
+    const int rows = query.remoteQuery(kSettingsQuery, {}, &ui.token());
+    if (ui.cancelled())
+        return;
+    if (rows < 1) {
+        ui.apply([&] {
+            m_start.showStatus(kStatusNoServer);
+            m_start.retry->show();
+        });
+        return;
+    }
+    m_updateUrl = query.queryField(1, 2);
+
+    const PageRead read = pageReader(*m_services.client, &ui.token());
+    const NetworkTime time =
+        startupNetworkTime(read, m_services.timeServices, m_services.clock, [&](std::string_view status) {
+            ui.apply([&] { m_start.showStatus(ui::qt(status)); });
+        });
+    if (ui.cancelled())
+        return;
+    if (!ui.apply([&] {
+            m_draws.setClockOffset(time.clockOffset);
+            m_main.results->planText->setPlainText(ui::toDisplayText(query.queryField(1, 3)));
+        }))
+        return;
+    if (!time.failureMessage.empty())
+        PostedMessages(m_messages, ui).show(ui::qt(time.failureMessage));
+    const std::string advertList = query.queryField(1, 4);
+    m_serverVersion = query.queryField(1, 1);
+
+    if (m_serverVersion != build::kVersionText) {
+        ui.apply([&] { m_start.showStatus(kStatusNewVersion); });
+        ui.post([this] { emit updateRequested(ui::qt(m_updateUrl), ui::qt(m_serverVersion)); });
+        return;
+    }
+
+    // The advert loader is a worker of its own, started from the user-interface thread.
+    if (!ui.apply([&] {
+            m_advertWorker.start(
+                [this, advertList, networkTime = time.networkTimeText](const ui::UiHandover& adverts) {
+                    loadAdverts(adverts, advertList, networkTime);
+                });
+            m_start.showStatus(kStatusLoadingHistory);
+        }))
+        return;
+    if (!m_draws.fetchOn(ui, kFullHistoryCount, &m_start))
+        return;
+    // History side of the hand-over; both sides run on the user-interface thread, so exactly one,
+    // the later, enables the enter button.
+    ui.apply([&] {
+        if (!m_start.advert->isEnabled()) {
+            m_start.showStatus(kStatusReadyWaiting);
+        } else {
+            m_start.enter->setEnabled(true);
+            m_start.showStatus(kStatusReadyHistoryLast);
+        }
+    });
+}
+
+void Bootstrap::loadAdverts(const ui::UiHandover& ui, const std::string& advertList,
+                            const std::string& networkTimeText) {
+    const PageRead read = pageReader(*m_services.client, &ui.token());
+    const long long now = toEpochSeconds(readTimeText(networkTimeText));
+    std::size_t slot = 0;
+    for (const std::string& entry : splitText(advertList, "|")) {
+        if (slot >= kAdvertSlots)
+            break;
+        const std::vector<std::string> parts = splitText(entry, "*");
+        if (parts.size() != 3)
+            break;
+        const PageReply picture = read(parts[1]);
+        if (ui.cancelled())
+            return;
+        const std::size_t target = slot++;
+        if (toEpochSeconds(readTimeText(parts[2])) <= now)
+            continue; // expired: the slot keeps its default picture and link
+        if (!ui.apply([&] {
+                const bool onStartWindow = target == kAdvertSlots - 1;
+                LinkLabel* link = onStartWindow ? m_start.advertLink : m_main.adverts->links[target];
+                QLabel* pictureBox = onStartWindow ? m_start.advert : m_main.adverts->pictures[target];
+                link->setTarget(ui::qt(parts[0]));
+                QPixmap pixmap;
+                if (picture)
+                    pixmap.loadFromData(reinterpret_cast<const uchar*>(picture->data()),
+                                        static_cast<uint>(picture->size()));
+                pictureBox->setPixmap(pixmap);
+            }))
+            return;
+    }
+    // Advert side of the hand-over.
+    ui.apply([&] {
+        m_start.advert->setEnabled(true);
+        if (m_start.status->text() == kStatusReadyWaiting) {
+            m_start.enter->setEnabled(true);
+            m_start.showStatus(kStatusReadyAdvertsLast);
+        }
+    });
+}
+
+void Bootstrap::enter() {
+    m_main.drawPanel->clockTimer->start(1000);
+    m_main.show();
+    m_start.hide();
+    m_main.activateWindow();
+}
+
+} // namespace ql::app

@@ -1,0 +1,122 @@
+#include "app/controllers/plan_kind_controller.h"
+
+#include "app/pages/formula_page.h"
+#include "app/widgets/message_sink.h"
+#include "plans/kind_settings_store.h"
+#include "plans/plan_kind.h"
+#include "plans/plan_settings.h"
+#include "ui/qt_text.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace ql::app {
+
+namespace {
+
+// The item of the start-issue list that a kind switch selects: grid row 60.
+constexpr int kKindSwitchStartItem = 63;
+
+void selectItem(QComboBox* list, int index) {
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+} // namespace
+
+PlanKindController::PlanKindController(FormulaPage& page, TableStore& store, MessageSink& messages)
+    : m_page(page), m_store(store), m_messages(messages) {
+    for (const FormulaPage::KindRadio& entry : page.kindRadios)
+        connect(entry.radio, &QRadioButton::clicked, this,
+                [this, kind = entry.kind] { selectPlanKind(*kind); });
+    // The key box loads whenever its text changes, also when the program sets it.
+    connect(page.kindKey, &QLineEdit::textChanged, this, [this] { loadKindSettings(); });
+    // Item-selected handlers run on the user's choice only, not when the program selects an item.
+    connect(page.startList, &QComboBox::activated, this, &PlanKindController::onStartChoice);
+    connect(page.positions, &QComboBox::activated, this, &PlanKindController::onPlanTypeChoice);
+}
+
+void PlanKindController::selectPlanKind(const PlanKind& kind) {
+    saveKindSettings();
+    m_page.kindKey->setText(ui::qt(kind.recordKey));
+    m_page.positions->clear();
+    for (const std::string_view position : kind.positions)
+        m_page.positions->addItem(ui::qt(position));
+    m_page.planType->setText(ui::qt(kind.initialPlanType));
+    selectItem(m_page.startList, kKindSwitchStartItem);
+    selectItem(m_page.positions, 0);
+    if (QRadioButton* radio = m_page.radioOf(kind))
+        radio->setChecked(true);
+}
+
+void PlanKindController::saveKindSettings() {
+    PlanSettings settings;
+    settings.startItem = m_page.startList->currentIndex();
+    settings.periods = m_page.periods->text().toStdString();
+    settings.formula = m_page.formula->text().toStdString();
+    settings.codes = m_page.codeCount->text().toStdString();
+    settings.positionItem = m_page.positions->currentIndex();
+    settings.accuracy = m_page.accuracy->text().toStdString();
+
+    const QTableWidget* list = m_page.foundList;
+    std::vector<FoundRow> rows(static_cast<std::size_t>(list->rowCount()));
+    for (int row = 0; row < list->rowCount(); ++row)
+        for (int column = 0; column < 8; ++column)
+            if (const QTableWidgetItem* item = list->item(row, column))
+                rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+                    item->text().toStdString();
+
+    const std::string message =
+        ql::saveKindSettings(m_store, m_page.kindKey->text().toStdString(), settings, rows);
+    if (!message.empty())
+        m_messages.show(ui::qt(message));
+}
+
+void PlanKindController::loadKindSettings() {
+    const KindSettingsLoad loaded = ql::loadKindSettings(m_store, m_page.kindKey->text().toStdString());
+    if (!loaded.message.empty()) {
+        m_messages.show(ui::qt(loaded.message));
+        return;
+    }
+    if (loaded.settings.usesFallback()) {
+        selectItem(m_page.startList, PlanSettingsLoad::kFallbackStartItem);
+        onStartChoice(PlanSettingsLoad::kFallbackStartItem);
+    } else {
+        const PlanSettings& s = *loaded.settings.settings;
+        selectItem(m_page.startList, s.startItem);
+        m_page.periods->setText(ui::qt(s.periods));
+        m_page.formula->setText(ui::qt(s.formula));
+        m_page.codeCount->setText(ui::qt(s.codes));
+        selectItem(m_page.positions, s.positionItem);
+        m_page.accuracy->setText(ui::qt(s.accuracy));
+    }
+    QTableWidget* list = m_page.foundList;
+    list->setRowCount(0);
+    list->setRowCount(static_cast<int>(loaded.rows.size()));
+    for (std::size_t row = 0; row < loaded.rows.size(); ++row)
+        for (std::size_t column = 0; column < 8; ++column)
+            list->setItem(static_cast<int>(row), static_cast<int>(column),
+                          new QTableWidgetItem(ui::qt(loaded.rows[row][column])));
+}
+
+void PlanKindController::onStartChoice(int index) {
+    QComboBox* starts = m_page.startList;
+    if (index < 0 || index >= starts->count())
+        return;
+    selectItem(starts, startChoiceItem(starts->itemText(index).toStdString(), index, starts->count()));
+}
+
+void PlanKindController::onPlanTypeChoice(int index) {
+    if (index >= 0 && index < m_page.positions->count())
+        m_page.planType->setText(m_page.positions->itemText(index));
+}
+
+void PlanKindController::loadAtStartUp() {
+    loadKindSettings();
+    if (const PlanKind* kind = planKindByRecordKey("定位计划"))
+        selectPlanKind(*kind);
+}
+
+} // namespace ql::app

@@ -1,0 +1,81 @@
+#include "app/pages/formula_page.h"
+
+#include "app/widgets/form_builder.h"
+#include "plans/plan_kind.h"
+#include "ui/qt_text.h"
+
+#include <QRegularExpressionValidator>
+
+namespace ql::app {
+
+FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("公式页"));
+    const FormBuilder form(this);
+    kindTabs = form.tabs("计划种类选择夹", {4, 4, 396, 64});
+    // One tab per page of the plan-kind table, its radio buttons in the table's order.
+    for (const PlanPage page : {PlanPage::FixedDigits, PlanPage::KillDigits, PlanPage::Other}) {
+        auto* kindPage = new QWidget;
+        kindPage->setObjectName(ui::qt(planPageCaption(page)));
+        kindTabs->addTab(kindPage, ui::qt(planPageCaption(page)));
+        const FormBuilder onPage(kindPage);
+        int x = 4;
+        for (const PlanKind& kind : planKinds()) {
+            if (kind.page != page)
+                continue;
+            const QString caption = ui::qt(kind.caption);
+            const int width = static_cast<int>(caption.size()) * 14 + 24;
+            const std::string name(kind.radioName);
+            kindRadios.push_back({&kind, onPage.radio(name.c_str(), caption, {x, 6, width, 22})});
+            x += width + 2;
+        }
+    }
+
+    const FormBuilder s(form.group("分组框4", QStringLiteral("计划设定"), {4, 72, 396, 128}));
+    s.label("开始期号标签", QStringLiteral("开始期号："), {8, 22, 64, 20});
+    startList = s.combo("找验证开始组合框",
+                        {QStringLiteral("最近20期"), QStringLiteral("最近40期"), QStringLiteral("最近60期"),
+                         QStringLiteral("最近100期")},
+                        {72, 20, 120, 22});
+    s.label("期数标签", QStringLiteral("期数："), {200, 22, 40, 20});
+    // 期数 is a whole number from 1 up wherever it is used.
+    periods = s.edit("期数编辑框", QStringLiteral("4"), {240, 20, 40, 22});
+    periods->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), periods));
+    s.label("码数标签", QStringLiteral("码数："), {290, 22, 40, 20});
+    codeCount = s.edit("码数编辑框", QStringLiteral("5"), {330, 20, 40, 22});
+    s.label("使用公式标签", QStringLiteral("使用公式："), {8, 48, 64, 20});
+    formula = s.edit("计划公式编辑框", QStringLiteral("ABCDE"), {72, 46, 200, 22});
+    s.label("准确率标签", QStringLiteral("准确率："), {280, 48, 50, 20});
+    accuracy = s.edit("准确率编辑框", QStringLiteral("90"), {330, 46, 40, 22});
+    s.label("百分号标签", QStringLiteral("%"), {372, 48, 14, 20});
+    s.label("计划位置标签", QStringLiteral("计划位置："), {8, 74, 64, 20});
+    positions = s.combo(
+        "计划类型组合框",
+        {QStringLiteral("个位"), QStringLiteral("十位"), QStringLiteral("百位"), QStringLiteral("千位")},
+        {72, 72, 120, 22});
+    s.label("计划类型标签", QStringLiteral("计划类型："), {200, 74, 64, 20});
+    planType = s.label("公式类标签", QString(), {264, 74, 120, 20});
+    kindKey = s.edit("保存参数编辑框", QStringLiteral("定位计划"), {72, 98, 120, 22});
+
+    foundList =
+        form.grid("搜索公式列表框",
+                  {QStringLiteral("公式[双击使用]"), QStringLiteral("准确率"), QStringLiteral("下期计划"),
+                   QStringLiteral("已开"), QStringLiteral("最大连对"), QStringLiteral("当前连对"),
+                   QStringLiteral("最大连错"), QStringLiteral("当前连错")},
+                  {100, 48, 60, 36, 60, 60, 60, 60}, {4, 204, 396, 240});
+
+    searchFormula = form.edit("找公式编辑框", QString(), {4, 450, 110, 22});
+    limitRows = form.checkBox("限公式数选择框", QStringLiteral("限条数："), {118, 450, 72, 22});
+    rowLimit = form.edit("限公式编辑框", QStringLiteral("20"), {190, 450, 36, 22});
+    searchLink = form.link("搜索新公式超级链接框", QStringLiteral("搜索新公式"), {236, 452, 70, 18});
+    favouritesLink = form.link("搜索新公式超级链接框1", QStringLiteral("管理收藏公式"), {314, 452, 80, 18});
+}
+
+QRadioButton* FormulaPage::radioOf(const PlanKind& kind) const {
+    for (const KindRadio& entry : kindRadios)
+        if (entry.kind == &kind)
+            return entry.radio;
+    return nullptr;
+}
+
+} // namespace ql::app

@@ -1,0 +1,56 @@
+#pragma once
+// The 公式 page: the fourteen plan-kind radio buttons on their three tabs, the plan settings, the
+// found-formula list and the search controls.
+
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace ql {
+struct PlanKind;
+}
+
+namespace ql::app {
+
+class LinkLabel;
+
+class FormulaPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit FormulaPage(QWidget* parent = nullptr);
+
+    struct KindRadio {
+        const PlanKind* kind;
+        QRadioButton* radio;
+    };
+
+    // The radio button of a kind of the plan-kind table.
+    QRadioButton* radioOf(const PlanKind& kind) const;
+
+    QTabWidget* kindTabs;              // `计划种类选择夹`
+    std::vector<KindRadio> kindRadios; // in the order of the plan-kind table
+    QComboBox* startList;              // `找验证开始组合框`
+    QLineEdit* periods;                // `期数编辑框`
+    QLineEdit* codeCount;              // `码数编辑框`
+    QLineEdit* formula;                // `计划公式编辑框`
+    QLineEdit* accuracy;               // `准确率编辑框`
+    QComboBox* positions;              // `计划类型组合框`
+    QLabel* planType;                  // `公式类标签`: the plan type in force
+    QLineEdit* kindKey;                // `保存参数编辑框`: the record key of the current kind
+    QTableWidget* foundList;           // `搜索公式列表框`
+    QLineEdit* searchFormula;          // `找公式编辑框`
+    QCheckBox* limitRows;              // `限公式数选择框`
+    QLineEdit* rowLimit;               // `限公式编辑框`
+    LinkLabel* searchLink;             // `搜索新公式超级链接框`
+    LinkLabel* favouritesLink;         // `搜索新公式超级链接框1`
+};
+
+} // namespace ql::app

@@ -1,0 +1,43 @@
+#pragma once
+// The 设置 page: the publication settings, the display options and the clock calibration, and the
+// chat-sending group.
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace ql::app {
+
+class LinkLabel;
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SettingsPage(QWidget* parent = nullptr);
+
+    QLineEdit* prefix;             // `发布前缀编辑框`
+    QLineEdit* hitWord;            // `对编辑框`
+    QLineEdit* missWord;           // `错编辑框`
+    QLineEdit* pendingWord;        // `未编辑框`
+    QPushButton* textColour;       // `颜色选择器1`
+    QPushButton* backgroundColour; // `颜色选择器2`
+    QPlainTextEdit* remark;        // `备注编辑框`
+    QCheckBox* limitLines;         // `限显示条数选择框`
+    QLineEdit* lineLimit;          // `显示条数编辑框`
+    QCheckBox* showStatistics;     // `显示计划统计信息`
+    QCheckBox* noDrawPopup;        // `不显示开奖提示小窗口`
+    QLabel* clockInterval;         // `时间间隔标签`
+    LinkLabel* calibrateLink;      // `校准时间超级链接框1`
+    QTableWidget* chatWindows;     // `列表框`
+    LinkLabel* refreshChatLink;    // `领积分1`
+    QCheckBox* pictureSend;        // `图片样式发送`
+    QCheckBox* autoSend;           // `开始启动自动发送`
+    QPushButton* testSend;         // `测试发送计划`
+};
+
+} // namespace ql::app

@@ -1,0 +1,29 @@
+#pragma once
+// The 走势 page: the chart canvas `画板1` and the five chart buttons.
+
+#include "draw/draw_history.h"
+
+#include <QWidget>
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace ql::app {
+
+class TrendPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TrendPage(QWidget* parent = nullptr);
+
+    // Draws the chart of `kind` ("后一", "后二", "后三", "后四", "五星") over the newest `draws` rows.
+    void showChart(const std::vector<GridRow>& rows, std::string_view kind, int draws);
+
+    QLabel* canvas;                             // `画板1`
+    std::array<QPushButton*, 5> chartButtons{}; // `个位60期走势图` .. `五星99期走势图`
+};
+
+} // namespace ql::app

@@ -1,0 +1,30 @@
+#pragma once
+// The draw panel `开奖图片框`: the selected lottery, the latest issue and its five digits, the clock,
+// the countdown and the next draw time, with the three timers of the draw clock.
+
+#include <QFrame>
+
+#include <array>
+
+class QLabel;
+class QTimer;
+
+namespace ql::app {
+
+class DrawPanel : public QFrame {
+    Q_OBJECT
+  public:
+    explicit DrawPanel(QWidget* parent = nullptr);
+
+    QLabel* countdown;               // `计时标签`: countdown and draw state
+    QLabel* lotteryName;             // `选择的彩种标签`
+    QLabel* issue;                   // `期号标签`: issue of the latest draw
+    std::array<QLabel*, 5> digits{}; // `标1` .. `标5`: 万, 千, 百, 十, 个 of the latest draw
+    QLabel* clock;                   // `时间标签`
+    QLabel* nextDrawTime;            // `下期时间标签`
+    QTimer* drawTimer;               // `开奖时钟`: starts polls while a draw is overdue
+    QTimer* clockTimer;              // `计时时钟`: the one-second clock
+    QTimer* animationTimer;          // `动画计时时钟`: spins the digits while polling
+};
+
+} // namespace ql::app

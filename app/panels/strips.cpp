@@ -1,0 +1,32 @@
+#include "app/panels/strips.h"
+
+#include "app/widgets/form_builder.h"
+
+namespace ql::app {
+
+FunctionStrip::FunctionStrip(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("功能外形框"));
+    const FormBuilder f(this);
+    showBets = f.checkBox("显示单式号码", QStringLiteral("显示单式号码"), {4, 10, 100, 20});
+    platformLink = f.link("超级链接框7", QStringLiteral("进入推荐购彩平台"), {108, 12, 110, 18});
+    copyPlan = f.button("按钮4", QStringLiteral("一键复制计划内容"), {222, 6, 112, 28});
+    startPlan = f.button("开始计划按钮", QStringLiteral("开始计划号码"), {338, 6, 112, 28});
+}
+
+AdvertStrip::AdvertStrip(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("广告外形框"));
+    const FormBuilder a(this);
+    const char* pictureNames[] = {"图12", "图13", "图14", "图15"};
+    const char* linkNames[] = {"超q12", "超q13", "超q14", "超q15"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        QLabel* picture = a.label(pictureNames[i], QString(), {static_cast<int>(i) * 102, 0, 100, 40});
+        picture->setScaledContents(true);
+        picture->setFrameShape(QFrame::Box);
+        LinkLabel* link = a.in(picture).link(linkNames[i], QString(), {0, 0, 100, 40});
+        link->setVisible(false);
+        pictures[i] = picture;
+        links[i] = link;
+    }
+}
+
+} // namespace ql::app

@@ -1,0 +1,37 @@
+#pragma once
+// The two strips under the left column: the function strip `功能外形框` and the advert strip
+// `广告外形框` with its four pictures, each holding an invisible link.
+
+#include <QFrame>
+
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace ql::app {
+
+class LinkLabel;
+
+class FunctionStrip : public QFrame {
+    Q_OBJECT
+  public:
+    explicit FunctionStrip(QWidget* parent = nullptr);
+
+    QCheckBox* showBets;     // `显示单式号码`
+    LinkLabel* platformLink; // `超级链接框7` "进入推荐购彩平台"
+    QPushButton* copyPlan;   // `按钮4` "一键复制计划内容"
+    QPushButton* startPlan;  // `开始计划按钮` "开始计划号码"
+};
+
+class AdvertStrip : public QFrame {
+    Q_OBJECT
+  public:
+    explicit AdvertStrip(QWidget* parent = nullptr);
+
+    std::array<QLabel*, 4> pictures{}; // `图12` .. `图15`
+    std::array<LinkLabel*, 4> links{}; // `超q12` .. `超q15`
+};
+
+} // namespace ql::app

@@ -1,0 +1,23 @@
+#include "app/widgets/message_sink.h"
+
+#include "ui/ui_handover.h"
+
+#include <QMessageBox>
+
+namespace ql::app {
+
+void MessageBoxSink::show(const QString& text, const QString& title) {
+    QMessageBox::information(m_parent, title, text);
+}
+
+void PostedMessages::show(const QString& text, const QString& title) {
+    m_handover.post([&target = m_target, text, title] { target.show(text, title); });
+}
+
+std::function<void(const std::string&)> workerFailureReport(MessageSink& messages) {
+    return [&messages](const std::string& error) {
+        messages.show(kWorkerFailedMessage + QString::fromStdString(error));
+    };
+}
+
+} // namespace ql::app

@@ -1,0 +1,46 @@
+#include "app/windows/main_window.h"
+
+#include "app/models/record_grid_model.h"
+#include "app/pages/about_page.h"
+#include "app/pages/analysis_page.h"
+#include "app/pages/draw_page.h"
+#include "app/pages/formula_page.h"
+#include "app/pages/settings_page.h"
+#include "app/pages/trend_page.h"
+#include "app/panels/draw_panel.h"
+#include "app/panels/result_area.h"
+#include "app/panels/strips.h"
+#include "app/widgets/form_builder.h"
+
+namespace ql::app {
+
+MainWindow::MainWindow(QWidget* parent) : Named<QWidget>(parent) {
+    setObjectName(QStringLiteral("主窗口"));
+    setFixedSize(kMainWindowWidth, kMainWindowHeight);
+    history = new RecordGridModel(this);
+
+    drawPanel = new DrawPanel(this);
+    drawPanel->setGeometry(8, 8, 454, 128);
+    results = new ResultArea(this);
+    results->setGeometry(8, 140, 456, 396);
+    functions = new FunctionStrip(this);
+    functions->setGeometry(8, 518, 454, 40);
+    adverts = new AdvertStrip(this);
+    adverts->setGeometry(472, 518, 408, 40);
+
+    pages = FormBuilder(this).tabs("高级选择夹1", {470, 6, 410, 506});
+    drawPage = new DrawPage(*history);
+    formulaPage = new FormulaPage;
+    analysisPage = new AnalysisPage;
+    trendPage = new TrendPage;
+    settingsPage = new SettingsPage;
+    aboutPage = new AboutPage;
+    pages->addTab(drawPage, QStringLiteral("开奖"));
+    pages->addTab(formulaPage, QStringLiteral("公式"));
+    pages->addTab(analysisPage, QStringLiteral("分析"));
+    pages->addTab(trendPage, QStringLiteral("走势"));
+    pages->addTab(settingsPage, QStringLiteral("设置"));
+    pages->addTab(aboutPage, QStringLiteral("关于"));
+}
+
+} // namespace ql::app

@@ -1,0 +1,49 @@
+#pragma once
+// The main window: the draw panel, the result area and the two strips on the left, the six pages
+// on the right. It builds them and owns the draw history the pages show; behaviour lives in the
+// controllers and in the pages themselves.
+
+#include "app/widgets/named_control.h"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace ql::app {
+
+class AboutPage;
+class AdvertStrip;
+class AnalysisPage;
+class DrawPage;
+class DrawPanel;
+class FormulaPage;
+class FunctionStrip;
+class RecordGridModel;
+class ResultArea;
+class SettingsPage;
+class TrendPage;
+
+inline constexpr int kMainWindowWidth = 890;
+inline constexpr int kMainWindowHeight = 594;
+
+class MainWindow : public Named<QWidget> {
+    Q_OBJECT
+  public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    RecordGridModel* history; // the draw history, newest first
+
+    DrawPanel* drawPanel;       // `开奖图片框`
+    ResultArea* results;        // `选择夹3`
+    FunctionStrip* functions;   // `功能外形框`
+    AdvertStrip* adverts;       // `广告外形框`
+    QTabWidget* pages;          // `高级选择夹1`
+    DrawPage* drawPage;         // 开奖
+    FormulaPage* formulaPage;   // 公式
+    AnalysisPage* analysisPage; // 分析
+    TrendPage* trendPage;       // 走势
+    SettingsPage* settingsPage; // 设置
+    AboutPage* aboutPage;       // 关于
+};
+
+} // namespace ql::app
