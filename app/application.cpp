@@ -25,8 +25,10 @@ ServerAddresses ServerAddresses::fromBuild() {
     return {defaultDataEndpoint(), defaultQueryConfig(), defaultTimeServiceUrls(), {}};
 }
 
-Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses)
-    : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)) {
+Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses,
+                         bool selfUpdate)
+    : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)),
+      m_selfUpdate(selfUpdate) {
     m_main.installEventFilter(this);
 }
 
@@ -76,9 +78,10 @@ bool Application::start() {
 
     m_start.setWindowTitle(windowTitle());
     m_start.show();
-    m_bootstrap = std::make_unique<Bootstrap>(
-        m_start, m_main, *m_draws, m_messages,
-        BootstrapServices{m_client.get(), m_addresses.query, m_addresses.timeServices, localNow});
+    m_bootstrap =
+        std::make_unique<Bootstrap>(m_start, m_main, *m_draws, m_messages,
+                                    BootstrapServices{m_client.get(), m_addresses.query,
+                                                      m_addresses.timeServices, localNow, m_selfUpdate});
     connect(m_bootstrap.get(), &Bootstrap::updateRequested, this, &Application::startUpdate);
     m_bootstrap->start();
     m_planKinds = std::make_unique<PlanKindController>(m_main, m_store, m_messages);

@@ -8,6 +8,7 @@
 #include "app/plan_kind_controller.h"
 #include "app/start_window.h"
 #include "app/update_download.h"
+#include "store/program_place.h"
 #include "store/table_store.h"
 
 #include <QObject>
@@ -17,7 +18,7 @@
 
 namespace ql::app {
 
-inline const QString kStoreFileName = QStringLiteral("planbook.ini");
+inline const QString kStoreFileName = QString::fromUtf8(kRecordFileName.data(), kRecordFileName.size());
 inline const QString kStoreOpenFailedMessage = QStringLiteral("配置文件读入失败：");
 
 // Where the program finds the maker's server; the build's addresses unless a test gives others.
@@ -32,9 +33,10 @@ struct ServerAddresses {
 class Application : public QObject {
     Q_OBJECT
   public:
-    // Message boxes go to `messages`; the program passes modal boxes, tests a recorder.
+    // Message boxes go to `messages`; the program passes modal boxes, tests a recorder. Without
+    // `selfUpdate` (an installed copy) a newer server version is only announced, never downloaded.
     Application(QString runDirectory, MessageSink& messages,
-                ServerAddresses addresses = ServerAddresses::fromBuild());
+                ServerAddresses addresses = ServerAddresses::fromBuild(), bool selfUpdate = true);
     ~Application() override;
 
     // Start-up in order: hidden main window with its title, the record file created from the seed
@@ -61,6 +63,7 @@ class Application : public QObject {
     QString m_runDirectory;
     MessageSink& m_messages;
     ServerAddresses m_addresses;
+    bool m_selfUpdate;
     std::unique_ptr<HttpClient> m_client;
     TableStore m_store;
     MainWindow m_main;

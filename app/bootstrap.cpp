@@ -9,6 +9,7 @@
 #include "app/text_lines.h"
 #include "base/text_split.h"
 #include "base/time_text.h"
+#include "net/self_update.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -104,13 +105,20 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
     const std::string advertList = query.queryField(1, 4);
     m_serverVersion = query.queryField(1, 1);
 
-    if (m_serverVersion != kVersionText) {
+    if (m_serverVersion != kVersionText && m_services.selfUpdate) {
         ui.apply([&] {
             setStatus(m_start, kStatusNewVersion);
             emit updateRequested(qt(m_updateUrl), qt(m_serverVersion));
         });
         return;
     }
+    // The package manager owns an installed copy: it hears of the new version and goes on with this one.
+    if (m_serverVersion != kVersionText && !ui.apply([&] {
+            setStatus(m_start, qt(kPackagedUpdateStatus));
+            m_messages.show(qt(packagedUpdateMessage(m_serverVersion, kVersionText)),
+                            qt(kPackagedUpdateTitle));
+        }))
+        return;
 
     m_advertWorker.start(
         [this, advertList, networkTime = time.networkTimeText](const ui::UiHandover& adverts) {
