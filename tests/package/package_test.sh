@@ -32,8 +32,9 @@ check() { # check DESCRIPTION COMMAND...
 
 tmp=$(mktemp -d /tmp/ql-package-XXXXXX)
 pids=()
+server=
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" $server; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$tmp"
 }
@@ -186,6 +187,7 @@ else
   stop_programs
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
+  server=
 fi
 
 if ((failures > 0)); then

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ql {
@@ -75,14 +77,32 @@ TEST(ProgramPlaceProbe, FindsTheDesktopEntryOfAnInstalledLayout) {
 }
 
 TEST(ProgramPlaceProbe, AFolderThisUserCannotWriteIsNotWritable) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes every folder; the package test covers this as an ordinary user";
     const testing::TempFolder root;
-    const fs::path folder = root.path() / "locked";
+    const fs::path folder = root.path() / "bin";
     fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(probeProgramPlace(folder.string()).folderWritable);
-    fs::permissions(folder, fs::perms::owner_all);
+    fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(probeProgramPlace(folder.string()).folderWritable);
+        fs::permissions(folder, fs::perms::owner_all);
+        return;
+    }
+    // Root writes every folder: the probe runs in a child that has become "nobody", to whom the
+    // folder (root's, mode 0755) is read-only.
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_TRUE(probeProgramPlace(folder.string()).folderWritable);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(probeProgramPlace(folder.string()).folderWritable ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: found writable, 2: could not become nobody";
 }
 
 TEST(CreateFolderPath, CreatesMissingFoldersPrivatelyAndKeepsExistingOnes) {
