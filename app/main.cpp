@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qingluan"));
-    QApplication::setDesktopFileName(
-        QStringLiteral("qingluan")); // the desktop entry and icon of an installed copy
+    // Desktop shells find the menu entry and icon of an installed copy by this name.
+    QApplication::setDesktopFileName(QStringLiteral("qingluan"));
     ql::app::logShownWindows(application);
     // The start window hides for good once the main window shows; closing the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
