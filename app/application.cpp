@@ -31,9 +31,11 @@ ServerAddresses ServerAddresses::fromBuild() {
     return {defaultDataEndpoint(), defaultQueryConfig(), defaultTimeServiceUrls(), {}};
 }
 
-Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses)
+Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses,
+                         bool selfUpdate)
     : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)),
-      m_main(std::make_unique<MainWindow>()), m_start(std::make_unique<StartWindow>()) {
+      m_selfUpdate(selfUpdate), m_main(std::make_unique<MainWindow>()),
+      m_start(std::make_unique<StartWindow>()) {
     m_main->installEventFilter(this);
 }
 
@@ -101,7 +103,7 @@ bool Application::start() {
     m_start->show();
     m_bootstrap = std::make_unique<Bootstrap>(
         *m_start, *m_main, *m_draws, m_messages,
-        BootstrapServices{m_client, m_addresses.query, m_addresses.timeServices, localNow});
+        BootstrapServices{m_client, m_addresses.query, m_addresses.timeServices, localNow, m_selfUpdate});
     connect(m_bootstrap.get(), &Bootstrap::updateRequested, this, &Application::startUpdate);
     m_bootstrap->start();
     m_planKinds = std::make_unique<PlanKindController>(*m_main->formulaPage, m_store, m_messages);

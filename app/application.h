@@ -5,6 +5,7 @@
 #include "app/controllers/update_download.h"
 #include "net/network_time.h"
 #include "net/remote_query.h"
+#include "store/program_place.h"
 #include "store/table_store.h"
 
 #include <QObject>
@@ -25,7 +26,7 @@ class MessageSink;
 class PlanKindController;
 class StartWindow;
 
-inline const QString kStoreFileName = QStringLiteral("planbook.ini");
+inline const QString kStoreFileName = QString::fromUtf8(kRecordFileName.data(), kRecordFileName.size());
 inline const QString kStoreOpenFailedMessage = QStringLiteral("配置文件读入失败：");
 inline const QString kNoGbkMessage = QStringLiteral("本机不能转换GBK文字，程序无法运行：");
 
@@ -41,9 +42,10 @@ struct ServerAddresses {
 class Application : public QObject {
     Q_OBJECT
   public:
-    // Message boxes go to `messages`; the program passes modal boxes, tests a recorder.
+    // Message boxes go to `messages`; the program passes modal boxes, tests a recorder. Without
+    // `selfUpdate` (an installed copy) a newer server version is only announced, never downloaded.
     Application(QString runDirectory, MessageSink& messages,
-                ServerAddresses addresses = ServerAddresses::fromBuild());
+                ServerAddresses addresses = ServerAddresses::fromBuild(), bool selfUpdate = true);
     // Every worker is stopped before any window or controller goes away.
     ~Application() override;
 
@@ -73,6 +75,7 @@ class Application : public QObject {
     QString m_runDirectory;
     MessageSink& m_messages;
     ServerAddresses m_addresses;
+    bool m_selfUpdate;
     std::shared_ptr<HttpClient> m_client;
     TableStore m_store;
     std::unique_ptr<MainWindow> m_main;

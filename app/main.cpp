@@ -1,12 +1,16 @@
 // qingluan: the window program.
 
 #include "app/application.h"
+#include "app/program_location.h"
 #include "app/widgets/message_sink.h"
+#include "app/window_log.h"
 #include "net/self_update.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QTimer>
+
+#include <iostream>
 
 namespace {
 
@@ -27,20 +31,34 @@ void removeReplacedExecutableLater(const ql::Replacement& replacement) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    // Where this copy keeps its record file is known before any window: --help says it without a display.
+    const ql::app::ProgramLocation location = ql::app::locateProgram();
+    if (const std::optional<int> code = ql::app::answerCommandLine(arguments, location, std::cout))
+        return *code;
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qingluan"));
+    // Desktop shells find the menu entry and icon of an installed copy by this name.
+    QApplication::setDesktopFileName(QStringLiteral("qingluan"));
+    ql::app::logShownWindows(application);
     // The start window hides for good once the main window shows; closing the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"), 9);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 
-    const std::vector<std::string> arguments(argv, argv + argc);
     if (const auto replacement = ql::readReplacementArguments(arguments))
         removeReplacedExecutableLater(*replacement);
 
     ql::app::MessageBoxSink messages(nullptr);
-    ql::app::Application program(QCoreApplication::applicationDirPath(), messages);
+    if (const std::string failure = ql::app::prepareRecordFolder(location); !failure.empty()) {
+        messages.show(ql::app::kStoreOpenFailedMessage + QString::fromStdString(failure),
+                      ql::app::kDefaultMessageTitle);
+        return 0;
+    }
+    ql::app::Application program(QString::fromStdString(*location.recordFolder), messages,
+                                 ql::app::ServerAddresses::fromBuild(), location.portable());
     QObject::connect(&program, &ql::app::Application::finished, &application, [] { QApplication::exit(0); });
     if (!program.start())
         return 0;

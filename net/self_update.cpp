@@ -97,6 +97,12 @@ std::optional<std::string> updateTargetPath(std::string_view runDirectory, std::
     return std::string(runDirectory) + "/青鸾数策" + std::string(version) + ".exe";
 }
 
+std::string packagedUpdateMessage(std::string_view serverVersion, std::string_view ownVersion) {
+    return "软件已有新版本 " + std::string(serverVersion) + "（当前版本 " + std::string(ownVersion) +
+           "）。\n本机的青鸾数策由软件包管理器安装，程序不自行下载更新，请用软件包管理器安装新版本。"
+           "\n现在继续使用当前版本。";
+}
+
 long long headerContentLength(std::string_view header) {
     for (const std::string& line : splitText(header, "\r\n")) {
         if (findNoCase(line, "Content-Length: ") == std::string_view::npos)

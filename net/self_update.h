@@ -19,6 +19,9 @@ inline constexpr std::string_view kUpdateFailedTitle = "请手动下载升级程
 inline constexpr std::string_view kUpdateFailedMessage =
     "自动更新失败，请重新启动软件自动升级 "
     "，或请到官网直接下载最新版本或者联系客服QQ获取最新版本，客服QQ号码：55501234";
+// An installed copy belongs to the package manager: it only says that a newer version exists.
+inline constexpr std::string_view kPackagedUpdateStatus = "软件已有新版本，请用软件包管理器更新";
+inline constexpr std::string_view kPackagedUpdateTitle = "软件已有新版本";
 inline constexpr long long kMinimumUpdateBytes = 512000;
 inline constexpr int kArrivalsPerWrite = 50;
 
@@ -36,6 +39,10 @@ UpdateRequest updateRequest(std::string_view url, int port = 80);
 // The new executable's file beside the old one: runDirectory + "/青鸾数策" + version + ".exe";
 // nothing when the version text could leave the directory or name no file.
 std::optional<std::string> updateTargetPath(std::string_view runDirectory, std::string_view version);
+
+// The message of an installed copy when the server has another version: the two versions, and that
+// the package manager updates the program while this version goes on.
+std::string packagedUpdateMessage(std::string_view serverVersion, std::string_view ownVersion);
 
 // What one arrival asks of the caller, in this order: create the target file (emptied), append
 // `write` to it, show each status text, and when `complete` close the file and disconnect.

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-wqy-microhei
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
   curl openssl
+  desktop-file-utils dpkg-dev iproute2 util-linux
 )
 
 missing=()

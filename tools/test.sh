@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test: the release build's suites,
-# the engine and the server built with no Qt, the core and window suites under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time (QL_FUZZ_SECONDS, default
-# 30 per target).
+# the Debian package built from it and run from an unpacked copy, the engine and the server built
+# with no Qt, the core and window suites under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# each fuzz target for a bounded time (QL_FUZZ_SECONDS, default 30 per target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +13,10 @@ echo "== release build and tests"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+echo "== Debian package"
+(cd build/release && cpack -G DEB >/dev/null)
+tests/package/package_test.sh build/release
 
 echo "== engine and server in a configuration with no Qt at all"
 cmake --preset core >/dev/null

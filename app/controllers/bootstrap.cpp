@@ -14,6 +14,7 @@
 #include "base/text_split.h"
 #include "base/time_text.h"
 #include "net/plain_read.h"
+#include "net/self_update.h"
 #include "ui/qt_text.h"
 
 #include <QDesktopServices>
@@ -103,10 +104,19 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
     const std::string advertList = query.queryField(1, 4);
     m_serverVersion = query.queryField(1, 1);
 
-    if (m_serverVersion != build::kVersionText) {
+    const bool newerVersion = m_serverVersion != build::kVersionText;
+    if (newerVersion && m_services.selfUpdate) {
         ui.apply([&] { m_start.showStatus(kStatusNewVersion); });
         ui.post([this] { emit updateRequested(ui::qt(m_updateUrl), ui::qt(m_serverVersion)); });
         return;
+    }
+    // The package manager owns an installed copy: it hears of the new version and goes on with this one.
+    if (newerVersion) {
+        if (!ui.apply([&] { m_start.showStatus(ui::qt(kPackagedUpdateStatus)); }))
+            return;
+        PostedMessages(m_messages, ui)
+            .show(ui::qt(packagedUpdateMessage(m_serverVersion, std::string(build::kVersionText))),
+                  ui::qt(kPackagedUpdateTitle));
     }
 
     // The advert loader is a worker of its own, started from the user-interface thread.

@@ -36,6 +36,7 @@ struct BootstrapServices {
     QueryConfig query;
     TimeServiceUrls timeServices;
     std::function<DateTime()> clock = localNow;
+    bool selfUpdate = true; // false for an installed copy: a newer version is announced, not downloaded
 };
 
 class Bootstrap : public QObject {

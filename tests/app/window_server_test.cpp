@@ -9,10 +9,14 @@
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "draw/draw_history.h"
+#include "net/self_update.h"
 #include "recording_messages.h"
+
+#include <ql_build_settings.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -252,11 +256,13 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
             Application program(folder.path(), m_messages, addressesOf(base));
             QSignalSpy finished(&program, &Application::finished);
             ASSERT_TRUE(program.start());
-            if (c.startUpFirst)
+            if (c.startUpFirst) {
                 ASSERT_TRUE(startedUp(program));
-            if (c.pumpUntilStatus)
+            }
+            if (c.pumpUntilStatus) {
                 ASSERT_TRUE(
                     pumpUntil([&] { return status(program) == QString::fromUtf8(c.pumpUntilStatus); }));
+            }
             c.startWorker(program);
             ASSERT_TRUE(workersWaiting(c.waiting)) << ui::UiHandover::waitingWorkers();
             program.mainWindow().show();
@@ -288,6 +294,42 @@ TEST(WindowWithNewerServer, StartsTheUpdateAndRunsNothingThatIsNotSigned) {
     EXPECT_EQ(status->text(), "升级失败，请退出重试");
     EXPECT_FALSE(program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("青鸾数策3.0.0.exe")));
+}
+
+// Keeps, with each message, its title and the start window's status at that moment.
+class MessagesWithStatus : public MessageSink {
+  public:
+    void show(const QString& text, const QString& title) override {
+        shown << text;
+        titles << title;
+        statuses << (status ? status->text() : QString());
+    }
+    QLabel* status = nullptr;
+    QStringList shown, titles, statuses;
+};
+
+TEST(WindowWithNewerServer, AnInstalledCopySaysThePackageManagerUpdatesItAndGoesOn) {
+    const std::string data = test::temporaryFolder("window-installed");
+    ASSERT_EQ(test::runServerCommand({"set", "版本号", "3.0.0", "--data", data}), 0);
+    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", data, "--publish-delay", "0"});
+    ASSERT_TRUE(server.started());
+    QTemporaryDir folder;
+    MessagesWithStatus messages;
+    Application program(folder.path(), messages, addressesOf(server.url()), /*selfUpdate=*/false);
+    messages.status = program.startWindow().control<QLabel>("开始状态标签");
+    bool updateRequested = false;
+    ASSERT_TRUE(program.start());
+    QObject::connect(program.bootstrap(), &Bootstrap::updateRequested, [&] { updateRequested = true; });
+    // The history loads and the enter button comes as with the server's own version.
+    auto* enter = program.startWindow().control<QPushButton>("免费登陆开始使用");
+    ASSERT_TRUE(pumpUntil([&] { return enter->isEnabled(); })) << messages.status->text().toStdString();
+    ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join("; ").toStdString();
+    EXPECT_EQ(messages.shown[0].toStdString(), packagedUpdateMessage("3.0.0", build::kVersionText));
+    EXPECT_EQ(messages.titles[0].toStdString(), kPackagedUpdateTitle);
+    EXPECT_EQ(messages.statuses[0].toStdString(), kPackagedUpdateStatus);
+    EXPECT_FALSE(updateRequested);
+    EXPECT_EQ(program.mainWindow().history->rowCount(), 100);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"planbook.ini"}); // nothing downloaded
 }
 
 TEST(WindowWithoutServer, SaysSoAndOffersARetryInsteadOfUpdating) {

@@ -59,6 +59,12 @@ TEST(UpdateTargetPath, KeepsTheFileInTheRunDirectory) {
     EXPECT_FALSE(updateTargetPath("/opt/ql", std::string("1\0", 2)).has_value());
 }
 
+TEST(PackagedUpdateMessage, NamesBothVersionsAndThePackageManager) {
+    const std::string message = packagedUpdateMessage("3.0.0", "2.9.5");
+    EXPECT_EQ(message.rfind("软件已有新版本 3.0.0（当前版本 2.9.5）。", 0), 0u) << message;
+    EXPECT_NE(message.find("软件包管理器"), std::string::npos) << message;
+}
+
 TEST(HeaderContentLength, FirstMatchingLineSecondPart) {
     const struct {
         const char* header;

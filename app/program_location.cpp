@@ -1,0 +1,83 @@
+#include "app/program_location.h"
+
+#include "net/self_update.h"
+#include "store/posix_file.h"
+#include <ql_build_settings.h>
+
+#include <ql_build_settings.h>
+
+#include <cstdlib>
+#include <ostream>
+
+namespace ql::app {
+namespace {
+
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
+} // namespace
+
+ProgramLocation locateProgram() {
+    ProgramLocation location;
+    location.place = probeProgramPlace(directoryOf(runningExecutablePath()));
+    location.recordFolder = recordFolder(location.place, environment("XDG_DATA_HOME"), environment("HOME"));
+    return location;
+}
+
+std::string prepareRecordFolder(const ProgramLocation& location) {
+    if (!location.recordFolder)
+        return "找不到存放记录文件的文件夹：XDG_DATA_HOME 和 HOME 都不是绝对路径";
+    return createFolderPath(*location.recordFolder);
+}
+
+std::string helpText(const ProgramLocation& location) {
+    const std::string file(kRecordFileName);
+    const std::string folder(kRecordFolderName);
+    std::string text =
+        "usage: qingluan [--help | --version]\n"
+        "\n"
+        "青鸾数策 " +
+        std::string(build::kVersionText) +
+        ", the window program: draw history, formula plans, formula search, omission\n"
+        "statistics, trend charts and bet reduction for five-digit lotteries. It talks to the server at\n"
+        "http://" +
+        std::string(build::kServerHost) + ":" + std::to_string(build::kServerPort) +
+        " (qingluan-server), an address fixed when the program is built.\n"
+        "\n"
+        "Record file: " +
+        file +
+        ", the saved settings of every plan kind, created on first start\n"
+        "  - beside the program when its folder is writable and it is not installed (no\n"
+        "    qingluan.desktop in ../share/applications): a portable copy, which also updates itself\n"
+        "    when the server has another version;\n"
+        "  - otherwise in $XDG_DATA_HOME/" +
+        folder + "/, or ~/.local/share/" + folder +
+        "/ when XDG_DATA_HOME is not\n"
+        "    set; an installed copy is updated by the package manager.\n";
+    text += location.recordFolder
+                ? "  This copy: " + *location.recordFolder + "/" + file + "\n"
+                : "  This copy: none, as neither XDG_DATA_HOME nor HOME is an absolute path\n";
+    text += "\n"
+            "  --help     show this text and exit\n"
+            "  --version  show the version and exit\n";
+    return text;
+}
+
+std::optional<int> answerCommandLine(const std::vector<std::string>& arguments,
+                                     const ProgramLocation& location, std::ostream& out) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--help" || arguments[i] == "-h") {
+            out << helpText(location);
+            return 0;
+        }
+        if (arguments[i] == "--version") {
+            out << "qingluan " << build::kVersionText << "\n";
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace ql::app
