@@ -49,6 +49,7 @@ struct Command {
     std::string_view name;
     std::vector<OptionSpec> options;
     int (*run)(const Invocation&, Io&);
+    std::string_view usage = {}; // lines for --help; the name alone when empty
 };
 
 // Registers a subcommand at start-up; used once per command at namespace scope.

@@ -12,6 +12,9 @@ void printUsage(std::ostream& err) {
     for (const ql::cli::Command& command : ql::cli::registeredCommands())
         err << ' ' << command.name;
     err << '\n';
+    for (const ql::cli::Command& command : ql::cli::registeredCommands())
+        if (!command.usage.empty())
+            err << '\n' << command.usage << '\n';
 }
 
 } // namespace

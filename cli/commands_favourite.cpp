@@ -1,0 +1,118 @@
+// favourite add|list|delete: the favourite formulas of a record file, as the favourites window
+// keeps them.
+
+#include "cli/command.h"
+#include "cli/json_writer.h"
+#include "plans/favourites.h"
+#include "store/table_store.h"
+
+namespace ql::cli {
+
+namespace {
+
+void openStore(TableStore& store, const std::string& path) {
+    if (!store.open(path))
+        throw UsageError(store.lastError());
+}
+
+void writeFavourites(const std::vector<Favourite>& favourites, Io& io) {
+    JsonWriter json;
+    json.beginObject();
+    json.key("favourites").beginArray();
+    for (const Favourite& favourite : favourites) {
+        json.beginObject();
+        json.key("record").number(static_cast<long long>(favourite.record));
+        json.key("kind").string(favourite.kind);
+        json.key("formula").string(favourite.formula);
+        json.key("periods").string(favourite.periods);
+        json.key("codes").string(favourite.codes);
+        json.key("type").string(favourite.planType);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    io.out << json.text() << '\n';
+}
+
+int runAdd(const Invocation& call, TableStore& store, Io& io) {
+    if (!call.has("--kind") || !call.has("--formula"))
+        throw UsageError("favourite add needs --kind and --formula");
+    Favourite favourite;
+    favourite.formula = call.value("--formula", "");
+    favourite.periods = call.value("--periods", "4");
+    favourite.codes = call.value("--codes", "5");
+    favourite.planType = call.value("--type", "");
+    const FavouriteAdd added = addFavourite(store, call.value("--kind", ""), favourite);
+    switch (added.outcome) {
+    case FavouriteAdd::Outcome::Added:
+        io.out << added.message << '\n' << added.added.record << '\n';
+        return 0;
+    case FavouriteAdd::Outcome::AlreadyThere:
+        io.out << added.message << '\n';
+        return 1;
+    case FavouriteAdd::Outcome::Failed:
+        break;
+    }
+    io.err << "error: " << added.message << '\n';
+    return 1;
+}
+
+int runDelete(const Invocation& call, TableStore& store, Io& io) {
+    std::vector<std::int64_t> records;
+    if (call.has("--all")) {
+        const std::vector<Favourite> listed = call.has("--kind")
+                                                  ? listFavouritesOfKind(store, call.value("--kind", ""))
+                                                  : listFavourites(store);
+        for (const Favourite& favourite : listed)
+            records.push_back(favourite.record);
+    } else {
+        records.push_back(parseInteger(call.argument(2, "RECORD or --all"), "RECORD", 1, INT32_MAX));
+    }
+    int deleted = 0;
+    for (const std::int64_t record : records) {
+        if (deleteFavourite(store, record)) {
+            ++deleted;
+        } else if (!store.lastError().empty()) {
+            io.err << "error: " << store.lastError() << '\n';
+            return 1;
+        }
+    }
+    io.out << deleted << '\n';
+    return deleted == 0 && !call.has("--all") ? 1 : 0;
+}
+
+int runFavourite(const Invocation& call, Io& io) {
+    call.expectAtMost(3);
+    const std::string& action = call.argument(0, "add|list|delete");
+    const std::string& path = call.argument(1, "FILE");
+    if (action != "add" && action != "list" && action != "delete")
+        throw UsageError("unknown favourite action '" + action + "' (add, list or delete)");
+    TableStore store;
+    openStore(store, path);
+    if (action == "add")
+        return runAdd(call, store, io);
+    if (action == "list") {
+        writeFavourites(call.has("--kind") ? listFavouritesOfKind(store, call.value("--kind", ""))
+                                           : listFavourites(store),
+                        io);
+        return 0;
+    }
+    return runDelete(call, store, io);
+}
+
+const RegisterCommand favourite{
+    {"favourite",
+     {{"--kind", true},
+      {"--formula", true},
+      {"--periods", true},
+      {"--codes", true},
+      {"--type", true},
+      {"--all", false}},
+     runFavourite,
+     "favourite add FILE --kind KIND --formula F [--periods P] [--codes C] [--type T]\n"
+     "favourite list FILE [--kind KIND]\n"
+     "favourite delete FILE RECORD | --all [--kind KIND]"}};
+
+} // namespace
+
+} // namespace ql::cli
