@@ -10,6 +10,7 @@
 #include "app/widgets/app_icon.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
+#include "app/windows/favourites_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "base/gbk.h"
@@ -96,6 +97,7 @@ bool Application::start() {
             [this] { m_draws->calibrate(m_addresses.timeServices.a); });
     connect(m_main->functions->startPlan, &QPushButton::clicked, this,
             [this] { m_draws->runPlanWithHistory(); });
+    connect(m_main->formulaPage->favouritesLink, &LinkLabel::clicked, this, &Application::openFavourites);
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 
@@ -133,10 +135,23 @@ void Application::startUpdate(const QString& url, const QString& version) {
     m_update->startUpdate(url.toStdString(), 80, *target);
 }
 
+void Application::openFavourites() {
+    if (m_favourites && m_favourites->isVisible()) {
+        m_favourites->raise();
+        m_favourites->activateWindow();
+        return;
+    }
+    m_favourites = std::make_unique<FavouritesWindow>(*m_main->formulaPage, m_store, m_messages,
+                                                      [this] { m_draws->runPlanWithHistory(); });
+    m_favourites->setWindowIcon(appIcon());
+    m_favourites->show();
+}
+
 void Application::shutDown() {
     if (m_shutDown || !m_planKinds)
         return;
     m_shutDown = true;
+    m_favourites.reset();
     m_planKinds->saveKindSettings();
     emit finished();
 }

@@ -21,6 +21,7 @@ namespace ql::app {
 
 class Bootstrap;
 class DrawController;
+class FavouritesWindow;
 class MainWindow;
 class MessageSink;
 class PlanKindController;
@@ -59,6 +60,11 @@ class Application : public QObject {
     TableStore& store() { return m_store; }
     DrawController* draws() { return m_draws.get(); }
     Bootstrap* bootstrap() { return m_bootstrap.get(); }
+    // The favourites window while it is open (nullptr otherwise).
+    FavouritesWindow* favourites() { return m_favourites.get(); }
+
+    // "管理收藏公式": a fresh favourites window, or the open one brought to the front.
+    void openFavourites();
 
     // Saves the current kind's settings; the main window's closing calls it before the program ends.
     void shutDown();
@@ -85,6 +91,7 @@ class Application : public QObject {
     std::unique_ptr<Bootstrap> m_bootstrap;
     SpawnLauncher m_launcher;
     std::unique_ptr<UpdateDownload> m_update;
+    std::unique_ptr<FavouritesWindow> m_favourites;
     bool m_shutDown = false;
 };
 

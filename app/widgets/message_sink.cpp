@@ -10,6 +10,11 @@ void MessageBoxSink::show(const QString& text, const QString& title) {
     QMessageBox::information(m_parent, title, text);
 }
 
+bool MessageBoxSink::ask(const QString& text, const QString& title) {
+    return QMessageBox::question(m_parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 void PostedMessages::show(const QString& text, const QString& title) {
     m_handover.post([&target = m_target, text, title] { target.show(text, title); });
 }

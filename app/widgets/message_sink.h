@@ -20,6 +20,11 @@ class MessageSink {
   public:
     virtual ~MessageSink() = default;
     virtual void show(const QString& text, const QString& title = kDefaultMessageTitle) = 0;
+    // A question with Yes and No; true for Yes. A sink that cannot ask answers No.
+    virtual bool ask(const QString& text, const QString& title = kDefaultMessageTitle) {
+        show(text, title);
+        return false;
+    }
 };
 
 // Modal message boxes over the given parent window.
@@ -27,6 +32,7 @@ class MessageBoxSink : public MessageSink {
   public:
     explicit MessageBoxSink(QWidget* parent) : m_parent(parent) {}
     void show(const QString& text, const QString& title) override;
+    bool ask(const QString& text, const QString& title) override;
 
   private:
     QWidget* m_parent;

@@ -1,5 +1,7 @@
 #include "app/application.h"
 #include "app/version.h"
+#include "app/widgets/link_label.h"
+#include "app/windows/favourites_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "recording_messages.h"
@@ -59,6 +61,24 @@ TEST(Application, ClosingTheMainWindowSavesTheSettingsAndEnds) {
     ASSERT_TRUE(again.start());
     EXPECT_EQ(again.mainWindow().control<QLineEdit>("计划公式编辑框")->text(), "ABCDE9");
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST(Application, TheFavouritesLinkOpensOneFavouritesWindowThatClosesWithTheProgram) {
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    Application program(folder.path(), messages);
+    ASSERT_TRUE(program.start());
+    auto* link = program.mainWindow().control<LinkLabel>("搜索新公式超级链接框1");
+    emit link->clicked();
+    FavouritesWindow* first = program.favourites();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "收藏公式管理");
+    emit link->clicked();
+    EXPECT_EQ(program.favourites(), first); // the open window comes to the front, no second one
+    program.mainWindow().show();
+    program.mainWindow().close();
+    EXPECT_EQ(program.favourites(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+#include "app/windows/favourites_window.h"
+
+#include "app/pages/formula_page.h"
+#include "app/widgets/form_builder.h"
+#include "app/widgets/link_label.h"
+#include "app/widgets/message_sink.h"
+#include "plans/favourites.h"
+#include "ui/qt_text.h"
+
+#include <QHeaderView>
+#include <QRegularExpressionValidator>
+
+namespace ql::app {
+
+namespace {
+
+enum Column { FormulaColumn, PeriodsColumn, CodesColumn, TypeColumn, RecordColumn };
+
+QTableWidgetItem* cell(const std::string& text, Qt::Alignment alignment) {
+    auto* item = new QTableWidgetItem(ui::qt(text));
+    item->setTextAlignment(alignment | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+FavouritesWindow::FavouritesWindow(FormulaPage& mainForm, TableStore& store, MessageSink& messages,
+                                   std::function<void()> runPlan, QWidget* parent)
+    : Named<QWidget>(parent, Qt::Window), m_mainForm(mainForm), m_store(store), m_messages(messages),
+      m_runPlan(std::move(runPlan)) {
+    setObjectName(QStringLiteral("收藏公式窗口"));
+    setWindowTitle(QStringLiteral("收藏公式管理"));
+    setFixedSize(kFavouritesWindowWidth, kFavouritesWindowHeight);
+    move(50, 50);
+    const FormBuilder form(this);
+
+    const FormBuilder current(form.group("分组框1", QStringLiteral("当前正在使用公式"), {8, 8, 296, 104}));
+    current.label("标签2", QStringLiteral("公式类型："), {16, 24, 80, 24});
+    planType = current.label("公式类标签", mainForm.planType->text(), {80, 24, 128, 18});
+    current.label("标签3", QStringLiteral("使用公式："), {16, 48, 80, 24});
+    formula = current.edit("计划公式编辑框", mainForm.formula->text(), {80, 48, 130, 20});
+    current.label("标签14", QStringLiteral("期数："), {16, 72, 30, 20});
+    periods = current.edit("期数编辑框", mainForm.periods->text(), {60, 74, 28, 20});
+    // 期数 is a whole number from 1 up here as in the main window.
+    periods->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), periods));
+    current.label("标签15", QStringLiteral("码数："), {112, 72, 32, 20});
+    codeCount = current.edit("码数编辑框", mainForm.codeCount->text(), {160, 72, 32, 20});
+    keep = current.button("收藏按钮", QStringLiteral("收藏"), {216, 24, 64, 64});
+
+    const FormBuilder listing(form.group("分组框2", QStringLiteral("查看已收藏公式"), {312, 8, 256, 80}));
+    listing.label("标签1", QStringLiteral("查看公式类型："), {8, 16, 88, 24});
+    kindFilter = listing.combo("找公式类组合框",
+                               {QStringLiteral("定位计划"), QStringLiteral("二星计划"),
+                                QStringLiteral("三星计划"), QStringLiteral("四星计划")},
+                               {96, 18, 144, 20});
+    kindFilter->setCurrentIndex(-1);
+    showAll = listing.button("查看所有收藏", QStringLiteral("查看所有收藏"), {8, 40, 232, 32});
+    deleteAllLink = form.link("超级链接框2", QStringLiteral("删除列表中所有公式"), {312, 90, 120, 22});
+    deleteLink = form.link("超级链接框1", QStringLiteral("删除已选择公式"), {448, 90, 120, 22});
+    list = form.grid("搜索列表框",
+                     {QStringLiteral("    公式 【双击使用公式】"), QStringLiteral("期数"),
+                      QStringLiteral("码数"), QStringLiteral("计划类型"), QStringLiteral("记录位置")},
+                     {360, 50, 50, 80, 0}, {8, 120, 560, 280});
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setColumnHidden(RecordColumn, true);
+
+    connect(keep, &QPushButton::clicked, this, &FavouritesWindow::addFavourite);
+    connect(showAll, &QPushButton::clicked, this, &FavouritesWindow::listAll);
+    connect(kindFilter, &QComboBox::activated, this, &FavouritesWindow::listKind);
+    connect(list, &QTableWidget::cellDoubleClicked, this, &FavouritesWindow::useSelected);
+    connect(deleteAllLink, &LinkLabel::clicked, this, &FavouritesWindow::deleteListed);
+    connect(deleteLink, &LinkLabel::clicked, this, &FavouritesWindow::deleteSelected);
+}
+
+void FavouritesWindow::insertRow(const Favourite& favourite) {
+    list->insertRow(0);
+    list->setItem(0, FormulaColumn, cell(favourite.formula, Qt::AlignLeft));
+    list->setItem(0, PeriodsColumn, cell(favourite.periods, Qt::AlignRight));
+    list->setItem(0, CodesColumn, cell(favourite.codes, Qt::AlignRight));
+    list->setItem(0, TypeColumn, cell(favourite.planType, Qt::AlignLeft));
+    list->setItem(0, RecordColumn, cell(std::to_string(favourite.record), Qt::AlignLeft));
+}
+
+void FavouritesWindow::showFavourites(const std::vector<Favourite>& favourites) {
+    list->setRowCount(0);
+    // Newest first: the oldest goes in first and each later one on top.
+    for (auto favourite = favourites.rbegin(); favourite != favourites.rend(); ++favourite)
+        insertRow(*favourite);
+}
+
+qint64 FavouritesWindow::recordOf(int row) const {
+    const QTableWidgetItem* item = list->item(row, RecordColumn);
+    return item ? item->text().toLongLong() : 0;
+}
+
+void FavouritesWindow::addFavourite() {
+    Favourite favourite;
+    favourite.formula = formula->text().toStdString();
+    favourite.periods = periods->text().toStdString();
+    favourite.codes = codeCount->text().toStdString();
+    favourite.planType = planType->text().toStdString();
+    // The key is the main window's kind at this moment; the class caption is the one copied at opening.
+    const FavouriteAdd added = ql::addFavourite(m_store, m_mainForm.kindKey->text().toStdString(), favourite);
+    m_messages.show(ui::qt(added.message));
+    if (added.outcome == FavouriteAdd::Outcome::Added)
+        insertRow(added.added);
+}
+
+void FavouritesWindow::listAll() {
+    showFavourites(listFavourites(m_store));
+}
+
+void FavouritesWindow::listKind(int index) {
+    if (index >= 0)
+        showFavourites(listFavouritesOfKind(m_store, kindFilter->itemText(index).toStdString()));
+}
+
+void FavouritesWindow::useSelected() {
+    const int row = list->currentRow();
+    if (row < 0 || !list->item(row, FormulaColumn))
+        return;
+    const QString type = list->item(row, TypeColumn)->text();
+    m_mainForm.formula->setText(list->item(row, FormulaColumn)->text());
+    m_mainForm.periods->setText(list->item(row, PeriodsColumn)->text());
+    m_mainForm.codeCount->setText(list->item(row, CodesColumn)->text());
+    if (const int item = m_mainForm.positions->findText(type, Qt::MatchExactly); item >= 0)
+        m_mainForm.positions->setCurrentIndex(item);
+    m_mainForm.planType->setText(type);
+    if (m_runPlan)
+        m_runPlan();
+}
+
+void FavouritesWindow::deleteListed() {
+    if (!m_messages.ask(ui::qt(kDeleteListedQuestion)))
+        return;
+    // A row whose record is gone already (the file was changed elsewhere) leaves the list too.
+    while (list->rowCount() > 0) {
+        deleteFavourite(m_store, recordOf(0));
+        list->removeRow(0);
+    }
+}
+
+void FavouritesWindow::deleteSelected() {
+    const int row = list->currentRow();
+    if (row < 0 || list->selectedItems().isEmpty()) {
+        m_messages.show(ui::qt(kNothingSelectedMessage));
+        return;
+    }
+    if (!deleteFavourite(m_store, recordOf(row)))
+        return;
+    list->removeRow(row);
+    if (list->rowCount() > 0)
+        list->selectRow(row > 0 ? row - 1 : 0);
+}
+
+} // namespace ql::app

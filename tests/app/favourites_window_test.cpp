@@ -1,0 +1,167 @@
+#include "app/pages/formula_page.h"
+#include "app/widgets/link_label.h"
+#include "app/windows/favourites_window.h"
+#include "app/windows/main_window.h"
+#include "recording_messages.h"
+#include "store/seed_image.h"
+#include "store/table_store.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ql::app {
+namespace {
+
+class FavouritesWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(writeSeedFile(path().toStdString(), error)) << error;
+        ASSERT_TRUE(m_store.open(path().toStdString())) << m_store.lastError();
+        FormulaPage& form = *m_main.formulaPage;
+        form.kindKey->setText("二星计划");
+        form.positions->clear();
+        form.positions->addItems({"后二计划", "百十位计划", "千百位计划", "前二计划"});
+        form.planType->setText("后二计划");
+        form.formula->setText("A+B");
+        form.periods->setText("3");
+        form.codeCount->setText("6");
+    }
+
+    QString path() const { return m_folder.filePath("planbook.ini"); }
+    std::unique_ptr<FavouritesWindow> open() {
+        return std::make_unique<FavouritesWindow>(*m_main.formulaPage, m_store, m_messages,
+                                                  [this] { ++m_plans; });
+    }
+    // The engine reads the file as it stands after each step.
+    void expectDumpable() {
+        QProcess dump;
+        dump.start(QStringLiteral(QL_ENGINE_PROGRAM), {"store", "dump", path()});
+        ASSERT_TRUE(dump.waitForFinished(30000));
+        EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    }
+    static QStringList column(const QTableWidget* list, int column) {
+        QStringList texts;
+        for (int row = 0; row < list->rowCount(); ++row)
+            texts << list->item(row, column)->text();
+        return texts;
+    }
+
+    QTemporaryDir m_folder;
+    TableStore m_store;
+    MainWindow m_main;
+    RecordingMessages m_messages;
+    int m_plans = 0;
+};
+
+TEST_F(FavouritesWindowTest, OpensWithTheMainWindowsValuesAndAnEmptyList) {
+    const auto window = open();
+    EXPECT_EQ(window->windowTitle(), "收藏公式管理");
+    EXPECT_EQ(window->size(), QSize(583, 435));
+    EXPECT_EQ(window->control<QLabel>("公式类标签")->text(), "后二计划");
+    EXPECT_EQ(window->control<QLineEdit>("计划公式编辑框")->text(), "A+B");
+    EXPECT_EQ(window->control<QLineEdit>("期数编辑框")->text(), "3");
+    EXPECT_EQ(window->control<QLineEdit>("码数编辑框")->text(), "6");
+    EXPECT_EQ(window->list->rowCount(), 0);
+    EXPECT_TRUE(window->list->isColumnHidden(4));
+}
+
+TEST_F(FavouritesWindowTest, AddRefusesADuplicateAndListsByKindNewestFirst) {
+    const auto window = open();
+    window->keep->click();
+    window->keep->click();
+    EXPECT_EQ(m_messages.shown, (QStringList{"公式已收藏完成。", "当前公式已收藏过。"}));
+    ASSERT_EQ(window->list->rowCount(), 1);
+    EXPECT_EQ(window->list->item(0, 4)->text(), "17");
+    expectDumpable();
+
+    // The key follows the main window's kind at the moment of adding; the caption stays as copied.
+    m_main.formulaPage->kindKey->setText("三星计划");
+    window->keep->click();
+    window->formula->setText("C*D");
+    window->keep->click();
+    EXPECT_EQ(column(window->list, 0), (QStringList{"C*D", "A+B", "A+B"}));
+    expectDumpable();
+
+    window->kindFilter->setCurrentIndex(1);
+    emit window->kindFilter->activated(1); // "二星计划"
+    EXPECT_EQ(column(window->list, 0), QStringList{"A+B"});
+    window->kindFilter->setCurrentIndex(2);
+    emit window->kindFilter->activated(2); // "三星计划"
+    EXPECT_EQ(column(window->list, 0), (QStringList{"C*D", "A+B"}));
+    EXPECT_EQ(column(window->list, 3), (QStringList{"后二计划", "后二计划"}));
+    window->showAll->click();
+    EXPECT_EQ(column(window->list, 4), (QStringList{"19", "18", "17"}));
+}
+
+TEST_F(FavouritesWindowTest, UseSetsTheMainWindowAndRunsThePlan) {
+    const auto window = open();
+    window->formula->setText("ABC*7");
+    window->periods->setText("5");
+    window->codeCount->setText("4");
+    window->planType->setText("前二计划");
+    window->keep->click();
+    m_main.formulaPage->formula->setText("ABCDE");
+    m_main.formulaPage->planType->setText("后二计划");
+
+    window->useSelected(); // no row selected: nothing
+    EXPECT_EQ(m_plans, 0);
+    window->list->selectRow(0);
+    emit window->list->cellDoubleClicked(0, 0);
+    EXPECT_EQ(m_plans, 1);
+    EXPECT_EQ(m_main.formulaPage->formula->text(), "ABC*7");
+    EXPECT_EQ(m_main.formulaPage->periods->text(), "5");
+    EXPECT_EQ(m_main.formulaPage->codeCount->text(), "4");
+    EXPECT_EQ(m_main.formulaPage->positions->currentText(), "前二计划");
+    EXPECT_EQ(m_main.formulaPage->planType->text(), "前二计划");
+    EXPECT_EQ(m_main.formulaPage->kindKey->text(), "二星计划"); // the kind is not changed
+}
+
+TEST_F(FavouritesWindowTest, DeleteOneNeedsASelectionAndDeleteAllAsksFirst) {
+    const auto window = open();
+    for (const char* formula : {"A", "B", "C"}) {
+        window->formula->setText(formula);
+        window->keep->click();
+    }
+    m_messages.shown.clear();
+    window->list->clearSelection();
+    window->list->setCurrentCell(-1, -1);
+    window->deleteLink->clicked();
+    EXPECT_EQ(m_messages.shown, QStringList{"请选择要删除文件的公式"});
+
+    window->list->selectRow(1); // "B"
+    window->deleteLink->clicked();
+    EXPECT_EQ(column(window->list, 0), (QStringList{"C", "A"}));
+    EXPECT_EQ(window->list->currentRow(), 0); // the row above is selected
+    expectDumpable();
+
+    m_messages.answer = false;
+    window->deleteAllLink->clicked();
+    EXPECT_EQ(m_messages.asked, QStringList{"你确定要删除当前已列出的所有记录了吗？"});
+    EXPECT_EQ(window->list->rowCount(), 2);
+
+    m_messages.answer = true;
+    window->deleteAllLink->clicked();
+    EXPECT_EQ(window->list->rowCount(), 0);
+    window->showAll->click();
+    EXPECT_EQ(window->list->rowCount(), 0);
+    expectDumpable();
+
+    // The only row deleted leaves an empty list and no selection error.
+    window->formula->setText("D");
+    window->keep->click();
+    window->list->selectRow(0);
+    m_messages.shown.clear();
+    window->deleteLink->clicked();
+    EXPECT_EQ(window->list->rowCount(), 0);
+    EXPECT_TRUE(m_messages.shown.isEmpty());
+}
+
+} // namespace
+} // namespace ql::app
