@@ -30,7 +30,7 @@ class Favourites : public ::testing::Test {
     std::string path() const { return (m_folder / "planbook.ini").string(); }
 
     FavouriteAdd add(std::string_view kind, std::string formula, std::string type = "后二计划") {
-        return addFavourite(m_store, kind, {std::move(formula), "4", "5", std::move(type)});
+        return addFavourite(m_store, kind, {std::move(formula), "4", "5", std::move(type), 0, ""});
     }
     static std::vector<std::string> formulas(const std::vector<Favourite>& listed) {
         std::vector<std::string> texts;
@@ -123,7 +123,7 @@ TEST_F(Favourites, AProcessKilledWhileAddingLosesNoEarlierFavourite) {
                 ::_exit(1);
             for (int i = 0;; ++i) {
                 const std::string formula = std::to_string(round) + "-" + std::to_string(i);
-                if (addFavourite(store, "五星计划", {formula, "4", "5", "五星计划"}).outcome !=
+                if (addFavourite(store, "五星计划", {formula, "4", "5", "五星计划", 0, ""}).outcome !=
                     FavouriteAdd::Outcome::Added)
                     ::_exit(1);
                 // Reported only once the add has returned: from then on it must survive.
