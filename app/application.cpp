@@ -98,6 +98,8 @@ bool Application::start() {
     connect(m_main->functions->startPlan, &QPushButton::clicked, this,
             [this] { m_draws->runPlanWithHistory(); });
     connect(m_main->formulaPage->favouritesLink, &LinkLabel::clicked, this, &Application::openFavourites);
+    connect(m_main->formulaPage, &FormulaPage::planRequested, this,
+            [this] { m_draws->runPlanWithHistory(); });
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 

@@ -4,7 +4,11 @@
 #include "plans/plan_kind.h"
 #include "ui/qt_text.h"
 
+#include <QHeaderView>
+#include <QPainter>
 #include <QRegularExpressionValidator>
+
+#include <algorithm>
 
 namespace ql::app {
 
@@ -69,6 +73,60 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
     rowLimit = form.edit("限公式编辑框", QStringLiteral("20"), {190, 450, 36, 22});
     searchLink = form.link("搜索新公式超级链接框", QStringLiteral("搜索新公式"), {236, 452, 70, 18});
     favouritesLink = form.link("搜索新公式超级链接框1", QStringLiteral("管理收藏公式"), {314, 452, 80, 18});
+
+    connect(foundList->horizontalHeader(), &QHeaderView::sectionClicked, this, &FormulaPage::sortFoundList);
+    connect(foundList, &QTableWidget::cellDoubleClicked, this, &FormulaPage::useFoundFormula);
+}
+
+namespace {
+
+// The two header marks: 8 × 7 arrows, up for image 0 and down for image 1.
+QIcon arrowMark(int image) {
+    QPixmap pixmap(8, 7);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::darkGray);
+    const QPolygon up({QPoint(4, 0), QPoint(8, 7), QPoint(0, 7)});
+    const QPolygon down({QPoint(0, 0), QPoint(8, 0), QPoint(4, 7)});
+    painter.drawPolygon(image == 0 ? up : down);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+void FormulaPage::sortFoundList(int column) {
+    m_sort.click(column);
+    struct Row {
+        long long key;
+        std::vector<QTableWidgetItem*> items;
+    };
+    std::vector<Row> rows;
+    for (int row = 0; row < foundList->rowCount(); ++row) {
+        const QTableWidgetItem* cell = foundList->item(row, column);
+        Row taken{formulaListSortKey(cell ? cell->text().toStdString() : std::string()), {}};
+        for (int c = 0; c < foundList->columnCount(); ++c)
+            taken.items.push_back(foundList->takeItem(row, c));
+        rows.push_back(std::move(taken));
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](const Row& a, const Row& b) { return m_sort.before(a.key, b.key); });
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+        for (int c = 0; c < foundList->columnCount(); ++c)
+            foundList->setItem(row, c,
+                               rows[static_cast<std::size_t>(row)].items[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < foundList->columnCount() && c < FormulaListSort::kColumns; ++c)
+        if (QTableWidgetItem* header = foundList->horizontalHeaderItem(c))
+            header->setIcon(m_sort.mark(c) == FormulaListSort::kNoMark ? QIcon() : arrowMark(m_sort.mark(c)));
+}
+
+void FormulaPage::useFoundFormula() {
+    const QList<QTableWidgetItem*> selected = foundList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QTableWidgetItem* cell = foundList->item(selected.front()->row(), 0);
+    formula->setText(cell ? cell->text() : QString());
+    emit planRequested();
 }
 
 QRadioButton* FormulaPage::radioOf(const PlanKind& kind) const {

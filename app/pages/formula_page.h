@@ -2,6 +2,8 @@
 // The 公式 page: the fourteen plan-kind radio buttons on their three tabs, the plan settings, the
 // found-formula list and the search controls.
 
+#include "plans/formula_list_sort.h"
+
 #include <QWidget>
 
 #include <vector>
@@ -35,6 +37,13 @@ class FormulaPage : public QWidget {
     // The radio button of a kind of the plan-kind table.
     QRadioButton* radioOf(const PlanKind& kind) const;
 
+    // A header click on the found-formula list: sorts its rows by that column.
+    void sortFoundList(int column);
+    // A double click on the found-formula list: the selected row's formula goes into the plan
+    // formula box and the plan is asked for.
+    void useFoundFormula();
+    const FormulaListSort& foundListSort() const { return m_sort; }
+
     QTabWidget* kindTabs;              // `计划种类选择夹`
     std::vector<KindRadio> kindRadios; // in the order of the plan-kind table
     QComboBox* startList;              // `找验证开始组合框`
@@ -51,6 +60,13 @@ class FormulaPage : public QWidget {
     QLineEdit* rowLimit;               // `限公式编辑框`
     LinkLabel* searchLink;             // `搜索新公式超级链接框`
     LinkLabel* favouritesLink;         // `搜索新公式超级链接框1`
+
+  signals:
+    // The plan should run with the page as it stands (the action of `开始计划按钮`).
+    void planRequested();
+
+  private:
+    FormulaListSort m_sort; // kept for the whole run, shared by every column
 };
 
 } // namespace ql::app
