@@ -9,6 +9,10 @@ namespace ql {
 
 namespace {
 
+// The program sends two queries; whatever else clients send may fill this many places before
+// the cache starts over.
+constexpr std::size_t kMaxCachedAnswers = 64;
+
 QueryPageOutcome refuse(int code, std::string reason) {
     const int status = code == kServerFault ? 500 : (code == kBadToken || code == kRefusedSql) ? 403 : 400;
     return {{status, std::to_string(code)}, code, std::move(reason)};
@@ -40,6 +44,16 @@ QueryPageOutcome QueryPage::post(std::string_view a, std::string_view m, std::st
         return refuse(kMalformedRequest, "unknown database");
     if (request->mode != kDefaultQueryMode)
         return refuse(kMalformedRequest, "unknown mode");
+    // The version is read before the query: a write that lands meanwhile makes the next look-up
+    // miss, never keeps an old answer.
+    const std::uint64_t version = m_table.dataVersion();
+    std::string key = std::string(serverBase) + '\n' + request->sql;
+    if (version != 0) {
+        const std::lock_guard lock(m_cacheMutex);
+        const auto it = m_answers.find(key);
+        if (it != m_answers.end() && it->second.version == version)
+            return {{200, it->second.body}, it->second.rows, {}};
+    }
     TableAnswer answer = m_table.query(request->sql);
     if (answer.code < 0)
         return refuse(answer.code, answer.reason);
@@ -47,7 +61,14 @@ QueryPageOutcome QueryPage::post(std::string_view a, std::string_view m, std::st
         for (std::string& field : row)
             field = replaceAll(field, kServerPlaceholder, serverBase);
     const int rows = static_cast<int>(answer.rows.size());
-    return {{200, composeQueryReply(answer.rows)}, rows, {}};
+    std::string body = composeQueryReply(answer.rows);
+    if (version != 0) {
+        const std::lock_guard lock(m_cacheMutex);
+        if (m_answers.size() >= kMaxCachedAnswers && !m_answers.contains(key))
+            m_answers.clear();
+        m_answers[std::move(key)] = {version, rows, body};
+    }
+    return {{200, std::move(body)}, rows, {}};
 }
 
 } // namespace ql
