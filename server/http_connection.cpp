@@ -79,10 +79,19 @@ bool Connection::progress(Clock::time_point now) {
         if (sent == Io::Wait)
             return true;
         if (m_closeAfterReply && m_phase != Phase::Lingering) {
-            // A graceful close: no more replies, the client's remaining bytes are dropped.
+            // A graceful close: no more replies. When the client may still be sending (a refused
+            // request), its bytes are taken and dropped for a while, so that it reads the refusal
+            // instead of a reset; otherwise the connection ends at once.
             if (m_ssl)
                 SSL_shutdown(m_ssl);
             ::shutdown(m_fd, SHUT_WR);
+            if (!m_refused && m_in.empty()) {
+                char probe;
+                const long got =
+                    m_ssl ? SSL_pending(m_ssl) : ::recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+                if (got <= 0)
+                    return false;
+            }
             m_phase = Phase::Lingering;
             m_activity = now;
         }
@@ -183,6 +192,7 @@ void Connection::refuse(int status, std::string_view reason, Clock::time_point n
     m_answerStart = now;
     m_headRead = false;
     m_in.clear();
+    m_refused = true;
     queueReply(m_host.handler().refusal(status, m_path == "-" ? std::string_view() : m_path), now);
 }
 

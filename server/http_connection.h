@@ -89,6 +89,7 @@ class Connection {
     std::shared_ptr<const std::string> m_outBody;
     std::size_t m_sent = 0; // of head and body together
     bool m_closeAfterReply = false;
+    bool m_refused = false; // the front refused a request, whose body may still be on its way
 
     Clock::time_point m_activity;     // start of the idle wait, or of a request's first byte
     Clock::time_point m_sendProgress; // last byte taken by the client
