@@ -259,10 +259,11 @@ TableAnswer RemoteTable::query(std::string_view sql) {
         sqlite3_progress_handler(db, kStepsPerCheck, stopAtDeadline, &deadline);
         // Each cell is counted before it is kept, so the answer never grows past its bound.
         std::size_t bytes = 0;
+        bool overBound = false;
         int rc = SQLITE_ROW;
         while (rc == SQLITE_ROW && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
             if (answer.rows.size() >= m_limits.maxRows) {
-                rc = SQLITE_TOOBIG;
+                overBound = true;
                 break;
             }
             const int columns = sqlite3_column_count(statement);
@@ -273,18 +274,19 @@ TableAnswer RemoteTable::query(std::string_view sql) {
                 const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
                 bytes += size + 2;
                 if (bytes > m_limits.maxAnswerBytes) {
-                    rc = SQLITE_TOOBIG;
+                    overBound = true;
                     break;
                 }
                 row.emplace_back(value ? std::string(value, size) : std::string());
             }
-            if (rc == SQLITE_ROW)
-                answer.rows.push_back(std::move(row));
+            if (overBound)
+                break;
+            answer.rows.push_back(std::move(row));
         }
         sqlite3_progress_handler(db, 0, nullptr, nullptr);
-        if (rc != SQLITE_DONE) {
+        if (overBound || rc != SQLITE_DONE) {
             answer.code = kFailedSql;
-            answer.reason = rc == SQLITE_TOOBIG      ? "the answer is too large"
+            answer.reason = overBound                ? "the answer is too large"
                             : rc == SQLITE_INTERRUPT ? "the query ran past its deadline"
                                                      : sqlite3_errmsg(db);
             answer.rows.clear();
