@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,14 @@ namespace {
 constexpr auto kDeadline = std::chrono::milliseconds(40);
 // Compiling is outside the deadline; a few kilobytes of SQL compile in far less than this.
 constexpr auto kSlack = std::chrono::milliseconds(400);
+
+// The thread's processor time: unlike the wall clock it does not count the time the machine
+// gave to others, and a query that runs past its deadline spends it here.
+std::chrono::nanoseconds cpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 std::string g_path;
 std::string g_original;
@@ -60,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (size > 8192)
         return -1;
     const std::string sql(reinterpret_cast<const char*>(data), size);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = cpuTime();
     const ql::TableAnswer answer = g_table->query(sql);
-    if (std::chrono::steady_clock::now() - start > kDeadline + kSlack)
+    if (cpuTime() - start > kDeadline + kSlack)
         fail("ran past its deadline", sql);
 
     const ql::QueryLimits bounds;
