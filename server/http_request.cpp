@@ -1,5 +1,7 @@
 #include "server/http_request.h"
 
+#include "base/hex_digit.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -46,13 +48,6 @@ bool listHas(std::string_view list, std::string_view word) {
         list.remove_prefix(comma + 1);
     }
     return false;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 // "METHOD SP target SP HTTP/1.x"
@@ -112,8 +107,8 @@ bool decodePath(std::string_view raw, std::string& path) {
         }
         if (i + 2 >= raw.size())
             return false;
-        const int high = hexValue(raw[i + 1]);
-        const int low = hexValue(raw[i + 2]);
+        const int high = hexDigitValue(raw[i + 1]);
+        const int low = hexDigitValue(raw[i + 2]);
         if (high < 0 || low < 0)
             return false;
         const char c = static_cast<char>(high * 16 + low);
