@@ -170,15 +170,15 @@ bool Connection::takeRequest(Clock::time_point now) {
     m_minorVersion = m_request.minorVersion;
     m_answerStart = now;
     HttpHandler& handler = m_host.handler();
-    if (handler.onWorker(m_request)) {
-        m_phase = Phase::Working;
-        if (m_host.toWorker(*this, std::move(m_request)))
-            return true;
-        m_phase = Phase::Reading;
-        queueReply(handler.refusal(503, m_path), now);
+    if (std::optional<HttpReply> reply = handler.answer(m_request, m_listener)) {
+        queueReply(*reply, now);
         return true;
     }
-    queueReply(handler.handle(m_request, m_listener), now);
+    m_phase = Phase::Working;
+    if (m_host.toWorker(*this, std::move(m_request)))
+        return true;
+    m_phase = Phase::Reading;
+    queueReply(handler.refusal(503, m_path), now);
     return true;
 }
 

@@ -137,7 +137,7 @@ class HttpFront::Loop : public ConnectionHost {
         return m_shared.pool.submit([this, id, listener, shared] {
             HttpReply reply;
             try {
-                reply = m_shared.handler.handle(*shared, listener);
+                reply = m_shared.handler.work(*shared, listener);
             } catch (...) {
                 reply = m_shared.handler.refusal(500, shared->path);
             }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,12 @@ struct FrontOptions {
 class HttpHandler {
   public:
     virtual ~HttpHandler() = default;
-    // True when the request is answered on a worker instead of the socket thread.
-    virtual bool onWorker(const HttpRequest& request) const = 0;
-    // The reply; `listener` is the index of the listener that got the request (in listen order).
-    virtual HttpReply handle(const HttpRequest& request, std::size_t listener) = 0;
+    // The reply, made on the socket thread; nullopt when the request needs slow work, which then
+    // runs on a worker through work(). `listener` is the index of the listener that got the
+    // request (in listen order).
+    virtual std::optional<HttpReply> answer(const HttpRequest& request, std::size_t listener) = 0;
+    // The reply made on a worker, for a request that answer() left to it.
+    virtual HttpReply work(const HttpRequest& request, std::size_t listener) = 0;
     // The reply when the front refuses a request itself; `path` is empty when it is not known.
     virtual HttpReply refusal(int status, std::string_view path) const = 0;
 };

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,7 +41,15 @@ class QueryPage {
     // POST with the keys "a" and "m"; `serverBase` replaces {server} in the answer.
     QueryPageOutcome post(std::string_view a, std::string_view m, std::string_view serverBase);
 
+    // The same without running SQL: nullopt (and the token left unused) when the answer would
+    // need a query that is not kept, so that it can run where slow work belongs.
+    std::optional<QueryPageOutcome> postKept(std::string_view a, std::string_view m,
+                                             std::string_view serverBase);
+
   private:
+    std::optional<QueryPageOutcome> answer(std::string_view a, std::string_view m,
+                                           std::string_view serverBase, bool mayRunSql);
+
     struct CachedAnswer {
         std::uint64_t version = 0; // RemoteTable::dataVersion when it was read
         int rows = 0;

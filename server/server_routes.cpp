@@ -70,24 +70,36 @@ ServerRoutes::ServerRoutes(DataPageCache& dataPages, QueryPage& queryPage, Updat
     m_folders.emplace_back("/ql/platform/", (std::filesystem::path(dataDir) / "platform").string());
 }
 
-bool ServerRoutes::onWorker(const HttpRequest& request) const {
-    return request.method == "POST" && request.path == build::kQueryPagePath;
+HttpReply ServerRoutes::work(const HttpRequest& request, std::size_t listener) {
+    return *queryPost(request, listener, true);
 }
 
-HttpReply ServerRoutes::handle(const HttpRequest& request, std::size_t listener) {
+std::optional<HttpReply> ServerRoutes::queryPost(const HttpRequest& request, std::size_t listener,
+                                                 bool mayRunSql) {
+    // The form keys, whether or not the client named the content type.
+    FormFields fields;
+    readFormText(request.query, fields);
+    readFormText(request.body, fields);
+    const std::string base =
+        m_bases.empty() ? std::string() : m_bases[std::min(listener, m_bases.size() - 1)];
+    const std::string a = formValue(fields, "a");
+    const std::string m = formValue(fields, "m");
+    if (mayRunSql)
+        return pageReply(m_queryPage.post(a, m, base).reply);
+    const std::optional<QueryPageOutcome> kept = m_queryPage.postKept(a, m, base);
+    return kept ? std::optional<HttpReply>(pageReply(kept->reply)) : std::nullopt;
+}
+
+std::optional<HttpReply> ServerRoutes::answer(const HttpRequest& request, std::size_t listener) {
     const std::string& path = request.path;
     if (path == build::kQueryPagePath) {
+        if (request.method == "POST")
+            return queryPost(request, listener, false);
+        if (!isGet(request))
+            return refusal(405, path);
         FormFields fields;
         readFormText(request.query, fields);
-        if (isGet(request))
-            return pageReply(m_queryPage.get(formValue(fields, "a")).reply);
-        if (request.method != "POST")
-            return refusal(405, path);
-        // The form keys, whether or not the client named the content type.
-        readFormText(request.body, fields);
-        const std::string base =
-            m_bases.empty() ? std::string() : m_bases[std::min(listener, m_bases.size() - 1)];
-        return pageReply(m_queryPage.post(formValue(fields, "a"), formValue(fields, "m"), base).reply);
+        return pageReply(m_queryPage.get(formValue(fields, "a")).reply);
     }
 
     const bool known = path == build::kDataPagePath || path == "/getSysTime.do" || path == "/client.action" ||

@@ -1,8 +1,8 @@
 #pragma once
 // The pages of qingluan-server on its HTTP front: the data page (cached per draw), the query
-// page (its SQL on a worker), the two time services, the update file and its signature, the
-// advert and platform folders, and /health, the trivial page that shows the floor of the HTTP
-// layer and tells a proxy that the instance is up.
+// page (SQL on a worker, kept answers right away), the two time services, the update file and its signature,
+// the advert and platform folders, and /health, the trivial page that shows the floor of the HTTP layer and
+// tells a proxy that the instance is up.
 
 #include "server/data_page_cache.h"
 #include "server/http_front.h"
@@ -30,11 +30,14 @@ class ServerRoutes : public HttpHandler {
     // Per listener, the address written for "{server}" in query answers; set before serving.
     void setBases(std::vector<std::string> bases) { m_bases = std::move(bases); }
 
-    bool onWorker(const HttpRequest& request) const override;
-    HttpReply handle(const HttpRequest& request, std::size_t listener) override;
+    std::optional<HttpReply> answer(const HttpRequest& request, std::size_t listener) override;
+    HttpReply work(const HttpRequest& request, std::size_t listener) override;
     HttpReply refusal(int status, std::string_view path) const override;
 
   private:
+    // The query page's POST: from the kept answers on the socket thread, or with SQL on a worker.
+    std::optional<HttpReply> queryPost(const HttpRequest& request, std::size_t listener, bool mayRunSql);
+
     DataPageCache& m_dataPages;
     QueryPage& m_queryPage;
     UpdateFile m_update;

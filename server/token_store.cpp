@@ -102,20 +102,34 @@ std::string TokenStore::issue(Clock::time_point now) const {
     return token + mac(token);
 }
 
-bool TokenStore::redeem(std::string_view token, Clock::time_point now) {
+std::optional<std::pair<long long, std::uint64_t>> TokenStore::verify(std::string_view token,
+                                                                      Clock::time_point now) const {
     if (m_key.empty() || token.size() != kTokenLength || !lowerHex(token))
-        return false;
+        return std::nullopt;
     const std::string_view signedPart = token.substr(0, kExpiryDigits + kNonceDigits);
     const std::string expected = mac(signedPart);
     if (CRYPTO_memcmp(expected.data(), token.data() + signedPart.size(), kMacDigits) != 0)
-        return false;
+        return std::nullopt;
     const long long expiry = std::stoll(std::string(token.substr(0, kExpiryDigits)), nullptr, 16);
     const long long current = seconds(now);
     if (expiry <= current || expiry > current + m_lifetime.count() + kClockSkew)
-        return false;
-    const std::uint64_t nonce =
-        std::stoull(std::string(token.substr(kExpiryDigits, kNonceDigits)), nullptr, 16);
+        return std::nullopt;
+    return std::pair(expiry,
+                     std::stoull(std::string(token.substr(kExpiryDigits, kNonceDigits)), nullptr, 16));
+}
 
+bool TokenStore::usable(std::string_view token, Clock::time_point now) {
+    const auto verified = verify(token, now);
+    const std::lock_guard lock(m_mutex);
+    return verified && !m_redeemed.contains(verified->second);
+}
+
+bool TokenStore::redeem(std::string_view token, Clock::time_point now) {
+    const auto verified = verify(token, now);
+    if (!verified)
+        return false;
+    const auto [expiry, nonce] = *verified;
+    const long long current = seconds(now);
     const std::lock_guard lock(m_mutex);
     while (!m_redeemOrder.empty() && m_redeemOrder.front().first <= current) {
         m_redeemed.erase(m_redeemOrder.front().second);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -42,8 +43,14 @@ class TokenStore {
     // of valid queries): refusing then is safer than forgetting one.
     bool redeem(std::string_view token, Clock::time_point now = Clock::now());
 
+    // True when redeem() would take the token now; it stays unused.
+    bool usable(std::string_view token, Clock::time_point now = Clock::now());
+
   private:
     std::string mac(std::string_view signedPart) const;
+    // The expiry and nonce of a token whose MAC is right and which has not expired.
+    std::optional<std::pair<long long, std::uint64_t>> verify(std::string_view token,
+                                                              Clock::time_point now) const;
 
     std::string m_key;
     std::chrono::seconds m_lifetime;

@@ -43,7 +43,10 @@ TEST(TokenStore, RefusesForgedExpiredAndMalformedTokens) {
           std::string("0123456789abcdef0123456789abcdef")})
         EXPECT_FALSE(store.redeem(bad, now)) << bad;
     EXPECT_FALSE(store.redeem(token, now + 61s));
+    EXPECT_FALSE(store.usable(token, now + 61s));
+    EXPECT_TRUE(store.usable(token, now + 59s));
     EXPECT_TRUE(store.redeem(token, now + 59s));
+    EXPECT_FALSE(store.usable(token, now + 59s));
     // A token from an instance whose clock runs far ahead is refused.
     EXPECT_FALSE(store.redeem(store.issue(now + 600s), now));
 }
