@@ -139,6 +139,13 @@ Connection::Io Connection::readSome(Clock::time_point now) {
 bool Connection::takeRequest(Clock::time_point now) {
     const FrontOptions& options = m_host.options();
     if (!m_headRead) {
+        // The head is read again only when a line has ended since, so a client that sends a
+        // byte at a time costs a look at that byte.
+        if (m_in.find('\n', m_scanned) == std::string::npos && m_in.size() <= options.limits.maxHeadBytes) {
+            m_scanned = m_in.size();
+            return false;
+        }
+        m_scanned = m_in.size();
         const HeadReading head = readRequestHead(m_in, options.limits, m_request);
         if (head.outcome == HeadReading::Outcome::NeedMore)
             return false;
@@ -163,6 +170,7 @@ bool Connection::takeRequest(Clock::time_point now) {
     m_request.body = m_in.substr(m_headLength, m_request.contentLength);
     m_in.erase(0, m_headLength + m_request.contentLength);
     m_headRead = false;
+    m_scanned = 0;
 
     m_method = m_request.method;
     m_path = m_request.path;
@@ -192,6 +200,7 @@ void Connection::refuse(int status, std::string_view reason, Clock::time_point n
     m_answerStart = now;
     m_headRead = false;
     m_in.clear();
+    m_scanned = 0;
     m_refused = true;
     queueReply(m_host.handler().refusal(status, m_path == "-" ? std::string_view() : m_path), now);
 }

@@ -73,6 +73,7 @@ class Connection {
     Phase m_phase = Phase::Reading;
 
     std::string m_in;
+    std::size_t m_scanned = 0; // bytes of m_in looked at for the end of a line
     HttpRequest m_request;
     bool m_headRead = false;
     std::size_t m_headLength = 0;

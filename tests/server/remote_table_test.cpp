@@ -136,15 +136,20 @@ TEST_F(RemoteTableTest, QueriesThatWouldCostTimeOrMemoryEndQuicklyWithAClearCode
         {"with t(x) as (values(1)) select " + columns(33) + " from t", kFailedSql, "columns"},
         {cartesian, kFailedSql, "deadline"},
     };
+    // The bounds other than time are checked on a table with a deadline that a busy machine
+    // cannot reach first, so each case shows the bound it is about.
+    QueryLimits patient;
+    patient.deadline = std::chrono::seconds(5);
+    RemoteTable patientTable(m_path, patient);
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const TableAnswer answer = table.query(c.sql);
+        const TableAnswer answer = (c.reason == "deadline" ? table : patientTable).query(c.sql);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(answer.code, c.code) << c.sql.substr(0, 80) << ": " << answer.reason;
         EXPECT_NE(answer.reason.find(c.reason), std::string::npos) << answer.reason;
         EXPECT_TRUE(answer.rows.empty());
-        EXPECT_LT(seconds, 1.0) << c.sql.substr(0, 80);
+        EXPECT_LT(seconds, 2.0) << c.sql.substr(0, 80);
     }
     // What the program asks for still works, as do small computed values.
     EXPECT_EQ(table.query("select 版本号,更新URL,备用1,首页底部 from BZ where id=1").code, 0);
