@@ -23,7 +23,7 @@ class ConnectionHost {
     virtual HttpHandler& handler() = 0;
     // Hands the request to a worker; its reply comes back through Connection::deliver. False
     // when no worker can take it.
-    virtual bool toWorker(Connection& connection, HttpRequest request) = 0;
+    virtual bool toWorker(Connection& connection, IncomingRequest request) = 0;
     // The Date header's text of the current second.
     virtual const std::string& date() = 0;
     // One line of the request log.
@@ -74,7 +74,7 @@ class Connection {
 
     std::string m_in;
     std::size_t m_scanned = 0; // bytes of m_in looked at for the end of a line
-    HttpRequest m_request;
+    IncomingRequest m_request;
     bool m_headRead = false;
     std::size_t m_headLength = 0;
     bool m_continueSent = false;

@@ -130,10 +130,10 @@ class HttpFront::Loop : public ConnectionHost {
     const FrontOptions& options() const override { return m_shared.options; }
     HttpHandler& handler() override { return m_shared.handler; }
 
-    bool toWorker(Connection& connection, HttpRequest request) override {
+    bool toWorker(Connection& connection, IncomingRequest request) override {
         const std::uint64_t id = connection.id();
         const std::size_t listener = connection.listener();
-        auto shared = std::make_shared<HttpRequest>(std::move(request));
+        auto shared = std::make_shared<IncomingRequest>(std::move(request));
         return m_shared.pool.submit([this, id, listener, shared] {
             HttpReply reply;
             try {

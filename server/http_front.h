@@ -9,7 +9,7 @@
 // and in all. Range requests are not honoured: every GET gets the whole body once.
 
 #include "server/http_reply.h"
-#include "server/http_request.h"
+#include "server/incoming_request.h"
 
 #include <chrono>
 #include <cstddef>
@@ -41,9 +41,9 @@ class HttpHandler {
     // The reply, made on the socket thread; nullopt when the request needs slow work, which then
     // runs on a worker through work(). `listener` is the index of the listener that got the
     // request (in listen order).
-    virtual std::optional<HttpReply> answer(const HttpRequest& request, std::size_t listener) = 0;
+    virtual std::optional<HttpReply> answer(const IncomingRequest& request, std::size_t listener) = 0;
     // The reply made on a worker, for a request that answer() left to it.
-    virtual HttpReply work(const HttpRequest& request, std::size_t listener) = 0;
+    virtual HttpReply work(const IncomingRequest& request, std::size_t listener) = 0;
     // The reply when the front refuses a request itself; `path` is empty when it is not known.
     virtual HttpReply refusal(int status, std::string_view path) const = 0;
 };

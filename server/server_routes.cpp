@@ -57,7 +57,7 @@ long long civilNow() {
     return civil;
 }
 
-bool isGet(const HttpRequest& request) {
+bool isGet(const IncomingRequest& request) {
     return request.method == "GET" || request.method == "HEAD";
 }
 
@@ -70,11 +70,11 @@ ServerRoutes::ServerRoutes(DataPageCache& dataPages, QueryPage& queryPage, Updat
     m_folders.emplace_back("/ql/platform/", (std::filesystem::path(dataDir) / "platform").string());
 }
 
-HttpReply ServerRoutes::work(const HttpRequest& request, std::size_t listener) {
+HttpReply ServerRoutes::work(const IncomingRequest& request, std::size_t listener) {
     return *queryPost(request, listener, true);
 }
 
-std::optional<HttpReply> ServerRoutes::queryPost(const HttpRequest& request, std::size_t listener,
+std::optional<HttpReply> ServerRoutes::queryPost(const IncomingRequest& request, std::size_t listener,
                                                  bool mayRunSql) {
     // The form keys, whether or not the client named the content type.
     FormFields fields;
@@ -90,7 +90,7 @@ std::optional<HttpReply> ServerRoutes::queryPost(const HttpRequest& request, std
     return kept ? std::optional<HttpReply>(pageReply(kept->reply)) : std::nullopt;
 }
 
-std::optional<HttpReply> ServerRoutes::answer(const HttpRequest& request, std::size_t listener) {
+std::optional<HttpReply> ServerRoutes::answer(const IncomingRequest& request, std::size_t listener) {
     const std::string& path = request.path;
     if (path == build::kQueryPagePath) {
         if (request.method == "POST")

@@ -30,13 +30,13 @@ class ServerRoutes : public HttpHandler {
     // Per listener, the address written for "{server}" in query answers; set before serving.
     void setBases(std::vector<std::string> bases) { m_bases = std::move(bases); }
 
-    std::optional<HttpReply> answer(const HttpRequest& request, std::size_t listener) override;
-    HttpReply work(const HttpRequest& request, std::size_t listener) override;
+    std::optional<HttpReply> answer(const IncomingRequest& request, std::size_t listener) override;
+    HttpReply work(const IncomingRequest& request, std::size_t listener) override;
     HttpReply refusal(int status, std::string_view path) const override;
 
   private:
     // The query page's POST: from the kept answers on the socket thread, or with SQL on a worker.
-    std::optional<HttpReply> queryPost(const HttpRequest& request, std::size_t listener, bool mayRunSql);
+    std::optional<HttpReply> queryPost(const IncomingRequest& request, std::size_t listener, bool mayRunSql);
 
     DataPageCache& m_dataPages;
     QueryPage& m_queryPage;

@@ -1,4 +1,4 @@
-#include "server/http_request.h"
+#include "server/incoming_request.h"
 
 #include "base/hex_digit.h"
 
@@ -51,7 +51,7 @@ bool listHas(std::string_view list, std::string_view word) {
 }
 
 // "METHOD SP target SP HTTP/1.x"
-HeadReading readRequestLine(std::string_view line, HttpRequest& request) {
+HeadReading readRequestLine(std::string_view line, IncomingRequest& request) {
     const std::size_t first = line.find(' ');
     const std::size_t last = line.rfind(' ');
     if (first == std::string_view::npos || first == 0 || last == first)
@@ -90,7 +90,7 @@ HeadReading readRequestLine(std::string_view line, HttpRequest& request) {
 
 } // namespace
 
-std::string_view HttpRequest::header(std::string_view lowerName) const {
+std::string_view IncomingRequest::header(std::string_view lowerName) const {
     for (const auto& [name, value] : headers)
         if (name == lowerName)
             return value;
@@ -120,8 +120,8 @@ bool decodePath(std::string_view raw, std::string& path) {
     return true;
 }
 
-HeadReading readRequestHead(std::string_view data, const HttpLimits& limits, HttpRequest& request) {
-    request = HttpRequest();
+HeadReading readRequestHead(std::string_view data, const HttpLimits& limits, IncomingRequest& request) {
+    request = IncomingRequest();
     std::size_t start = 0;
     while (data.substr(start, 2) == "\r\n")
         start += 2;

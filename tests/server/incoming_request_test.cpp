@@ -1,7 +1,7 @@
 // The front's reading of request heads and form texts.
 
 #include "server/form_text.h"
-#include "server/http_request.h"
+#include "server/incoming_request.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 using Outcome = HeadReading::Outcome;
 
 TEST(RequestHead, ReadsWhatClientsSend) {
-    HttpRequest request;
+    IncomingRequest request;
     const std::string head =
         "\r\nPOST /ql/WPasp2.asp?a=B HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 7\r\n"
         "Expect: 100-continue\r\n\r\nm=12345";
@@ -45,7 +45,7 @@ TEST(RequestHead, ReadsWhatClientsSend) {
 
 TEST(RequestHead, WaitsForTheWholeHeadWithinItsBounds) {
     HttpLimits limits;
-    HttpRequest request;
+    IncomingRequest request;
     EXPECT_EQ(readRequestHead("GET / HTTP/1.1\r\nHost: x\r\n", limits, request).outcome, Outcome::NeedMore);
     EXPECT_EQ(readRequestHead("", limits, request).outcome, Outcome::NeedMore);
     // A head that never ends is refused as soon as it passes its bound, not when it ends.
@@ -85,12 +85,12 @@ TEST(RequestHead, RefusesWhatCouldCostMoreThanItsSize) {
         {"G(T / HTTP/1.1\r\n\r\n", 400},
     };
     for (const auto& c : cases) {
-        HttpRequest request;
+        IncomingRequest request;
         const HeadReading reading = readRequestHead(c.head, limits, request);
         EXPECT_EQ(reading.outcome, Outcome::Refused) << c.head.substr(0, 60);
         EXPECT_EQ(reading.status, c.status) << c.head.substr(0, 60);
     }
-    HttpRequest request;
+    IncomingRequest request;
     EXPECT_EQ(
         readRequestHead("POST / HTTP/1.1\r\nContent-Length: 65536\r\nContent-Encoding: identity\r\n\r\n",
                         limits, request)

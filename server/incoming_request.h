@@ -19,7 +19,7 @@ struct HttpLimits {
     std::size_t maxBodyBytes = 65536;  // Content-Length: 413
 };
 
-struct HttpRequest {
+struct IncomingRequest {
     std::string method;
     std::string path;  // percent-decoded, without the query
     std::string query; // the raw text after "?"
@@ -44,7 +44,7 @@ struct HeadReading {
 // Reads the head at the start of `data` into `request` (the body is left to the caller, who
 // waits for request.contentLength more bytes). Leading empty lines are skipped, as a client may
 // send one after a body.
-HeadReading readRequestHead(std::string_view data, const HttpLimits& limits, HttpRequest& request);
+HeadReading readRequestHead(std::string_view data, const HttpLimits& limits, IncomingRequest& request);
 
 // Decodes %XX escapes of a path; false for a bad escape or an encoded NUL.
 bool decodePath(std::string_view raw, std::string& path);
