@@ -9,7 +9,7 @@ namespace {
 class FixedAnswer : public ql::HttpTransport {
   public:
     std::string answer;
-    std::string request(const ql::IncomingRequest& request, const ql::CancellationToken*) override {
+    std::string request(const ql::HttpRequest& request, const ql::CancellationToken*) override {
         return request.method.empty() ? std::string("token") : answer;
     }
 };
