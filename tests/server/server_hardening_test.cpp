@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -83,9 +84,12 @@ class ServerHardening : public testing::Test {
     // The bounds of a reproduction, and a normal client answered within a second throughout.
     void expectBounded(const char* what) {
         const ProcessUse after = processUse(m_server->pid());
+        m_normal->finish();
+        std::printf("%s: %.2f s of processor time, %ld KB more at the peak, slowest normal request %.1f ms\n",
+                    what, after.cpuSeconds - m_before.cpuSeconds, after.peakKb - m_before.residentKb,
+                    m_normal->slowest() * 1000);
         EXPECT_LE(after.cpuSeconds - m_before.cpuSeconds, kCpuBound) << what;
         EXPECT_LE(after.peakKb - m_before.residentKb, kMemoryBoundKb) << what;
-        m_normal->finish();
         EXPECT_LT(m_normal->slowest(), 1.0) << what;
         EXPECT_EQ(m_normal->failures(), 0) << what;
         EXPECT_GT(m_normal->answers(), 0) << what;
