@@ -1,6 +1,7 @@
 #include "net/escape_text.h"
 
 #include "base/gbk.h"
+#include "base/hex_digit.h"
 
 #include <cstdint>
 #include <vector>
@@ -73,23 +74,13 @@ bool keptAsItself(char32_t unit) {
            unit == '.' || unit == '/' || unit == '-' || unit == '_';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The value of `count` hexadecimal digits at `pos`, or -1.
 long hexAt(std::string_view text, std::size_t pos, std::size_t count) {
     if (pos + count > text.size())
         return -1;
     long value = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        const int digit = hexValue(text[pos + k]);
+        const int digit = hexDigitValue(text[pos + k]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;

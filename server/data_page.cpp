@@ -4,16 +4,15 @@
 
 namespace ql {
 
-namespace {
-
-// A count is 1 to 9 plain digits, at least 1; larger counts are capped.
-int readCount(std::string_view text) {
+int dataPageCount(std::string_view text) {
     if (text.empty() || text.size() > 9 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     const int count = std::stoi(std::string(text));
     return std::min(count, kMaxDataPageCount);
 }
+
+namespace {
 
 void appendRecord(std::string& body, const ServedDraw& draw) {
     body += draw.issue;
@@ -30,7 +29,7 @@ PageReply dataPage(const DrawSource& draws, std::string_view code, std::string_v
     const LotteryKind* lottery = lotteryByCode(code);
     if (!lottery)
         return {404, "$$"};
-    const int count = readCount(countText);
+    const int count = dataPageCount(countText);
     if (count < 1)
         return {400, "$$"};
     const std::vector<ServedDraw> latest = draws.latest(*lottery, now, count);

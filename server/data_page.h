@@ -19,6 +19,9 @@ struct PageReply {
     std::string contentType = "text/plain; charset=GBK";
 };
 
+// The count of the key "j": 1 to 9 plain digits, capped at kMaxDataPageCount; 0 when it is none.
+int dataPageCount(std::string_view text);
+
 // `code` and `count` are the texts of the keys "c" and "j"; `now` is civil seconds.
 PageReply dataPage(const DrawSource& draws, std::string_view code, std::string_view count, long long now);
 

@@ -69,6 +69,10 @@ std::vector<ServedDraw> SimulatedDraws::latest(const LotteryKind& lottery, long 
     return draws;
 }
 
+long long SimulatedDraws::latestPublished(const LotteryKind& lottery, long long now) const {
+    return drawSeconds(lottery, latestDrawAtOrBefore(lottery, now - m_publishDelay));
+}
+
 std::unique_ptr<RecordedDraws> RecordedDraws::load(const std::string& path, long long publishDelay,
                                                    std::string& error) {
     std::ifstream file(path, std::ios::binary);
@@ -137,6 +141,15 @@ std::vector<ServedDraw> RecordedDraws::latest(const LotteryKind& lottery, long l
             draws.push_back(draw);
     }
     return draws;
+}
+
+long long RecordedDraws::latestPublished(const LotteryKind& lottery, long long now) const {
+    const auto it = m_draws.find(lottery.code);
+    if (it != m_draws.end())
+        for (const ServedDraw& draw : it->second)
+            if (draw.seconds + m_publishDelay <= now)
+                return draw.seconds;
+    return kNoDraw;
 }
 
 } // namespace ql

@@ -10,6 +10,7 @@
 
 #include "draw/lottery_kind.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,11 @@ class DrawSource {
     virtual ~DrawSource() = default;
     // Up to `count` published draws, newest first, as of civil time `now`.
     virtual std::vector<ServedDraw> latest(const LotteryKind& lottery, long long now, int count) const = 0;
+    // The draw time of the newest draw published at `now` (kNoDraw when none): the answers of
+    // latest() stay the same for as long as this does.
+    virtual long long latestPublished(const LotteryKind& lottery, long long now) const = 0;
+
+    static constexpr long long kNoDraw = std::numeric_limits<long long>::min();
 };
 
 // The five digits of a simulated draw: a hash of the seed, the lottery code and the issue.
@@ -39,6 +45,7 @@ class SimulatedDraws : public DrawSource {
     SimulatedDraws(unsigned long long seed, long long publishDelay)
         : m_seed(seed), m_publishDelay(publishDelay) {}
     std::vector<ServedDraw> latest(const LotteryKind& lottery, long long now, int count) const override;
+    long long latestPublished(const LotteryKind& lottery, long long now) const override;
 
   private:
     unsigned long long m_seed;
@@ -55,6 +62,7 @@ class RecordedDraws : public DrawSource {
                                                 long long publishDelay, std::string& error);
 
     std::vector<ServedDraw> latest(const LotteryKind& lottery, long long now, int count) const override;
+    long long latestPublished(const LotteryKind& lottery, long long now) const override;
 
   private:
     explicit RecordedDraws(long long publishDelay) : m_publishDelay(publishDelay) {}

@@ -15,9 +15,19 @@ namespace {
 constexpr const char* kUsage =
     "usage: qingluan-server [serve] [--listen HOST:PORT] [--data DIR] [--seed N] [--publish-delay S]\n"
     "                       [--tls-listen HOST:PORT --tls-cert FILE --tls-key FILE] [--signing-key FILE]\n"
-    "                       [--results FILE] [--offset O]\n"
+    "                       [--results FILE] [--offset O] [--token-key FILE] [--public-url URL]\n"
+    "                       [--per-address N]\n"
     "       qingluan-server set FIELD VALUE [--data DIR]\n"
-    "       qingluan-server keygen DIR\n";
+    "       qingluan-server keygen DIR\n"
+    "\n"
+    "Several instances behind one reverse proxy:\n"
+    "  --token-key FILE   the query page's token key, shared by the instances (at least 32 bytes,\n"
+    "                     readable by its owner only; make one with: openssl rand -hex 32);\n"
+    "                     without it each instance makes a key of its own at start\n"
+    "  --public-url URL   the address clients reach the server at (http://HOST:PORT), written\n"
+    "                     into query answers instead of the listener's own address\n"
+    "  --per-address N    open connections allowed per client address (default 64); a proxy\n"
+    "                     is one address, so keep its connections to an instance below this\n";
 
 } // namespace
 

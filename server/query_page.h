@@ -3,15 +3,22 @@
 // scrambled request (database, escaped SQL, token, mode), which is checked and run against
 // table BZ. The answer is the escaped rows, or a negative QueryCode (remote_table.h).
 //
-// Texts stored in BZ may hold "{server}", replaced in answers by the address of the listener
-// that got the request ("http://127.0.0.1:8360"), so the demo links follow the server's port.
+// Texts stored in BZ may hold "{server}", replaced in answers by the address clients reach the
+// server at ("http://127.0.0.1:8360"), so the demo links follow the server's port.
+//
+// Answers are kept per address and SQL text until a writer changes the database, so the
+// program's settings queries cost no SQL after the first; every query still uses up its token.
 
 #include "server/data_page.h"
 #include "server/remote_table.h"
 #include "server/token_store.h"
 
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace ql {
 
@@ -34,10 +41,26 @@ class QueryPage {
     // POST with the keys "a" and "m"; `serverBase` replaces {server} in the answer.
     QueryPageOutcome post(std::string_view a, std::string_view m, std::string_view serverBase);
 
+    // The same without running SQL: nullopt (and the token left unused) when the answer would
+    // need a query that is not kept, so that it can run where slow work belongs.
+    std::optional<QueryPageOutcome> postKept(std::string_view a, std::string_view m,
+                                             std::string_view serverBase);
+
   private:
+    std::optional<QueryPageOutcome> answer(std::string_view a, std::string_view m,
+                                           std::string_view serverBase, bool mayRunSql);
+
+    struct CachedAnswer {
+        std::uint64_t version = 0; // RemoteTable::dataVersion when it was read
+        int rows = 0;
+        std::string body;
+    };
+
     RemoteTable& m_table;
     TokenStore& m_tokens;
     int m_offset;
+    std::mutex m_cacheMutex;
+    std::unordered_map<std::string, CachedAnswer> m_answers; // by listener address and SQL text
 };
 
 } // namespace ql

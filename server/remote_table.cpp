@@ -5,15 +5,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ql {
 
 namespace {
 
-constexpr std::size_t kMaxRows = 1000;
-constexpr std::size_t kMaxAnswerBytes = 1 << 20;
-// Progress callbacks of 1000 virtual machine steps each before a query is stopped.
-constexpr int kStepBudget = 20000;
+// SQLite's heap in the whole process: past the soft limit it gives back cache, past the hard
+// one an allocation fails and the query with it.
+constexpr long long kSoftHeapLimit = 8LL << 20;
+constexpr long long kHardHeapLimit = 32LL << 20;
+// Virtual machine steps between two looks at the clock.
+constexpr int kStepsPerCheck = 100;
 
 bool equalNoCase(const char* a, std::string_view b) {
     if (!a || std::strlen(a) != b.size())
@@ -23,13 +29,14 @@ bool equalNoCase(const char* a, std::string_view b) {
     });
 }
 
-// Functions that only compute on their arguments.
+// Functions whose work and result grow no faster than their arguments. Left out: everything
+// that builds a value larger than its input (printf, format, replace, zeroblob, randomblob,
+// group_concat, char, hex, quote) or whose one call can take quadratic time, which no step
+// count sees (instr, like, glob, trim with a character set).
 bool harmlessFunction(const char* name) {
     static constexpr std::string_view kAllowed[] = {
-        "abs",    "coalesce",     "count",  "ifnull",  "instr",  "length",  "lower", "ltrim",
-        "max",    "min",          "nullif", "printf",  "format", "replace", "round", "rtrim",
-        "substr", "substring",    "trim",   "typeof",  "upper",  "hex",     "sum",   "total",
-        "avg",    "group_concat", "iif",    "unicode", "char",   "quote"};
+        "abs",    "avg",   "coalesce", "count",     "ifnull", "iif",   "length", "lower",   "max",  "min",
+        "nullif", "round", "substr",   "substring", "sum",    "total", "typeof", "unicode", "upper"};
     return std::any_of(std::begin(kAllowed), std::end(kAllowed),
                        [name](std::string_view allowed) { return equalNoCase(name, allowed); });
 }
@@ -56,8 +63,10 @@ int authorize(void*, int action, const char* first, const char* second, const ch
     }
 }
 
-int stopWhenSpent(void* budget) {
-    return --*static_cast<int*>(budget) <= 0 ? 1 : 0;
+int stopAtDeadline(void* deadline) {
+    return std::chrono::steady_clock::now() >= *static_cast<std::chrono::steady_clock::time_point*>(deadline)
+               ? 1
+               : 0;
 }
 
 bool onlyBlanks(const char* text) {
@@ -153,6 +162,31 @@ std::string setRemoteField(const std::string& path, std::string_view field, std:
     return error.empty() ? error : "cannot write " + std::string(field) + " in " + path + ": " + error;
 }
 
+RemoteTable::RemoteTable(std::string path, QueryLimits limits) : m_path(std::move(path)), m_limits(limits) {
+    static std::once_flag heapLimits;
+    std::call_once(heapLimits, [] {
+        sqlite3_soft_heap_limit64(kSoftHeapLimit);
+        sqlite3_hard_heap_limit64(kHardHeapLimit);
+    });
+}
+
+std::uint64_t RemoteTable::dataVersion() const {
+    // The file change counter of the database header, which every commit in rollback-journal
+    // mode raises, and the inode in case the file is replaced.
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat info {};
+    unsigned char counter[4] = {};
+    const bool ok = ::fstat(fd, &info) == 0 && ::pread(fd, counter, sizeof counter, 24) == sizeof counter;
+    ::close(fd);
+    if (!ok)
+        return 0;
+    const std::uint64_t changes =
+        (std::uint64_t{counter[0]} << 24) | (counter[1] << 16) | (counter[2] << 8) | counter[3];
+    return (static_cast<std::uint64_t>(info.st_ino) << 32) ^ changes ^ (1ULL << 63);
+}
+
 RemoteTable::~RemoteTable() {
     for (sqlite3* db : m_idle)
         sqlite3_close(db);
@@ -174,9 +208,22 @@ sqlite3* RemoteTable::takeConnection(std::string& error) {
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, 200);
+    // Small caches, and sorts in memory where the heap limit bounds them, before the authorizer
+    // refuses every pragma.
+    sqlite3_exec(db, "PRAGMA cache_size=-512; PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxAnswerBytes));
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, m_limits.maxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 65536);
+    sqlite3_limit(db, SQLITE_LIMIT_COLUMN, m_limits.maxColumns);
+    sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 100);
+    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 16);
+    sqlite3_limit(db, SQLITE_LIMIT_VDBE_OP, 50000);
+    sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 8);
+    sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 64);
+    sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 16);
+    sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
+    sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, 0);
     sqlite3_set_authorizer(db, authorize, nullptr);
     return db;
 }
@@ -208,29 +255,42 @@ TableAnswer RemoteTable::query(std::string_view sql) {
     } else if (!sqlite3_stmt_readonly(statement)) {
         answer = {kRefusedSql, {}, "not a reading statement"};
     } else {
-        int budget = kStepBudget;
-        sqlite3_progress_handler(db, 1000, stopWhenSpent, &budget);
+        auto deadline = std::chrono::steady_clock::now() + m_limits.deadline;
+        sqlite3_progress_handler(db, kStepsPerCheck, stopAtDeadline, &deadline);
+        // Each cell is counted before it is kept, so the answer never grows past its bound.
         std::size_t bytes = 0;
+        bool overBound = false;
         int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(statement);
-            std::vector<std::string> row;
-            for (int c = 0; c < columns; ++c) {
-                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                row.emplace_back(value ? value : "");
-                bytes += row.back().size() + 2;
-            }
-            answer.rows.push_back(std::move(row));
-            if (answer.rows.size() > kMaxRows || bytes > kMaxAnswerBytes) {
-                rc = SQLITE_TOOBIG;
+        while (rc == SQLITE_ROW && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (answer.rows.size() >= m_limits.maxRows) {
+                overBound = true;
                 break;
             }
+            const int columns = sqlite3_column_count(statement);
+            std::vector<std::string> row;
+            row.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
+                bytes += size + 2;
+                if (bytes > m_limits.maxAnswerBytes) {
+                    overBound = true;
+                    break;
+                }
+                row.emplace_back(value ? std::string(value, size) : std::string());
+            }
+            if (overBound)
+                break;
+            answer.rows.push_back(std::move(row));
         }
         sqlite3_progress_handler(db, 0, nullptr, nullptr);
-        if (rc != SQLITE_DONE) {
+        if (overBound || rc != SQLITE_DONE) {
             answer.code = kFailedSql;
-            answer.reason = rc == SQLITE_TOOBIG ? "the answer is too large" : sqlite3_errmsg(db);
+            answer.reason = overBound                ? "the answer is too large"
+                            : rc == SQLITE_INTERRUPT ? "the query ran past its deadline"
+                                                     : sqlite3_errmsg(db);
             answer.rows.clear();
+            answer.rows.shrink_to_fit();
         }
     }
     sqlite3_finalize(statement);

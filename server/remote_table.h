@@ -1,9 +1,13 @@
 #pragma once
 // The remote table BZ in SQLite. Queries from the query page run on connections opened
-// read-only, under an authorizer that allows reading table BZ and nothing else, one statement
-// at a time; the one writer is `qingluan-server set`, with bound parameters.
+// read-only, under an authorizer that allows reading table BZ and a short list of functions that
+// cost time and memory in proportion to their arguments, one statement at a time, bounded in
+// time, value size, columns, answer size and SQLite's heap; the one writer is
+// `qingluan-server set`, with bound parameters.
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -43,20 +47,35 @@ struct TableAnswer {
     std::string reason; // why a query was refused, for the log and the tests
 };
 
+// Bounds of one query. The program reads a few short fields of row 1; everything here lies far
+// above that and far below what would cost the server a noticeable share of a core or memory.
+struct QueryLimits {
+    std::chrono::milliseconds deadline{500}; // wall-clock time of one query
+    std::size_t maxAnswerBytes = 256 * 1024; // all cells of the answer together
+    std::size_t maxRows = 1000;
+    int maxValueBytes = 64 * 1024; // any one text or blob, also while it is computed
+    int maxColumns = 32;
+};
+
 class RemoteTable {
   public:
-    explicit RemoteTable(std::string path) : m_path(std::move(path)) {}
+    explicit RemoteTable(std::string path, QueryLimits limits = {});
     ~RemoteTable();
     RemoteTable(const RemoteTable&) = delete;
     RemoteTable& operator=(const RemoteTable&) = delete;
 
     TableAnswer query(std::string_view sql);
 
+    // Changes whenever a writer commits to the database or the file is replaced; 0 when the
+    // file cannot be read. Answers kept under one version stay right while it does not change.
+    std::uint64_t dataVersion() const;
+
   private:
     sqlite3* takeConnection(std::string& error);
     void returnConnection(sqlite3* db);
 
     std::string m_path;
+    QueryLimits m_limits;
     std::mutex m_mutex;
     std::vector<sqlite3*> m_idle;
 };

@@ -92,6 +92,21 @@ ServerCommand parseServerCommand(const std::vector<std::string>& arguments) {
             serve.signingKey = value;
         } else if (argument == "--results") {
             serve.resultsFile = value;
+        } else if (argument == "--token-key") {
+            serve.tokenKey = value;
+        } else if (argument == "--public-url") {
+            std::string url = value;
+            while (!url.empty() && url.back() == '/')
+                url.pop_back();
+            if ((url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) ||
+                url.find_first_of("/?#", url.find("//") + 2) != std::string::npos ||
+                url.size() <= url.find("//") + 2)
+                return fail("expected http://HOST[:PORT] or https://HOST[:PORT]");
+            serve.publicUrl = url;
+        } else if (argument == "--per-address") {
+            if (!readWhole(value, 1, 100000, number))
+                return fail("expected a whole number from 1 to 100000");
+            serve.perAddress = static_cast<int>(number);
         } else if (argument == "--offset") {
             if (!readWhole(value, kMinScrambleOffset, kMaxScrambleOffset, number))
                 return fail("expected a whole number from 100 to 600");

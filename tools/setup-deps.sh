@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-wqy-microhei
-  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
-  curl openssl
+  libcurl4-openssl-dev libsqlite3-dev libssl-dev zlib1g-dev
+  curl openssl nginx
   desktop-file-utils dpkg-dev iproute2 util-linux
 )
 
@@ -23,5 +23,18 @@ if ((${#missing[@]} > 0)); then
   sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # nginx is for the tests, which start their own on loopback: the package must not start one.
+  # A policy that refuses service starts is put in place only when the system has none.
+  policy=/usr/sbin/policy-rc.d
+  own_policy=
+  if [[ ! -e $policy ]]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+    "${sudo_cmd[@]}" chmod 755 "$policy"
+    own_policy=1
+  fi
+  status=0
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+    status=$?
+  [[ -z $own_policy ]] || "${sudo_cmd[@]}" rm -f "$policy"
+  exit "$status"
 fi

@@ -103,3 +103,47 @@ TEST(RecordedDraws, RefusesMalformedFiles) {
 
 } // namespace
 } // namespace ql
+
+#include "server/data_page_cache.h"
+
+namespace ql {
+namespace {
+
+TEST(DataPageCache, KeepsAnAnswerUntilTheLotteryPublishesItsNextDraw) {
+    const auto draws = fixture();
+    DataPageCache cache(*draws);
+    const long long before = at("2024-01-05 08:00:00");
+    const SharedPage first = cache.page("cqssc", "100", before);
+    EXPECT_EQ(*first.body, dataPage(*draws, "cqssc", "100", before).body);
+    // The same answer object while nothing new is published, also for another way to write the count.
+    EXPECT_EQ(cache.page("cqssc", "100", at("2024-01-05 08:10:04")).body, first.body);
+    EXPECT_EQ(cache.page("cqssc", "0100", before).body, first.body);
+    // 08:10:00 plus the publishing delay brings draw 012.
+    const long long after = at("2024-01-05 08:10:05");
+    const SharedPage next = cache.page("cqssc", "100", after);
+    EXPECT_NE(next.body, first.body);
+    EXPECT_EQ(*next.body, dataPage(*draws, "cqssc", "100", after).body);
+    EXPECT_EQ(next.body->rfind("$20240105-012|", 0), 0u);
+    // Another lottery and another count have their own answers; bad requests get the empty payload.
+    EXPECT_EQ(*cache.page("hn60", "100", after).body, dataPage(*draws, "hn60", "100", after).body);
+    EXPECT_EQ(*cache.page("cqssc", "1", after).body, "$20240105-012|33333|2024-01-05 08:10:00$");
+    EXPECT_EQ(*cache.page("nope", "1", after).body, "$$");
+    EXPECT_EQ(cache.page("cqssc", "x", after).status, 400);
+    // Counts made up by a client do not make it grow without end, and answers stay right.
+    for (int count = 1; count <= 300; ++count)
+        ASSERT_EQ(*cache.page("cqssc", std::to_string(count), after).body,
+                  dataPage(*draws, "cqssc", std::to_string(count), after).body);
+}
+
+TEST(DataPageCache, FollowsTheSimulatedSchedule) {
+    SimulatedDraws draws(7, 5);
+    DataPageCache cache(draws);
+    const long long t = at("2024-01-05 10:00:10"); // hn60 draws every minute, published 5 s later
+    const SharedPage first = cache.page("hn60", "3", t);
+    EXPECT_EQ(cache.page("hn60", "3", t + 1).body, first.body);
+    EXPECT_NE(cache.page("hn60", "3", t + 61).body, first.body);
+    EXPECT_EQ(*cache.page("hn60", "3", t + 61).body, dataPage(draws, "hn60", "3", t + 61).body);
+}
+
+} // namespace
+} // namespace ql

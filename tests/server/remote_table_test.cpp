@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 
@@ -80,6 +81,96 @@ TEST_F(RemoteTableTest, SetWritesOneKnownFieldWithItsValueBound) {
     ASSERT_EQ(answer.rows.size(), 1u);
     EXPECT_EQ(answer.rows[0][0], "1");
     EXPECT_EQ(answer.rows[0][1], "2.9.6'; drop table BZ; --");
+}
+
+} // namespace
+} // namespace ql
+
+namespace ql {
+namespace {
+
+// A text of `n` columns of x: "x,x,...".
+std::string columns(int n) {
+    std::string list = "x";
+    for (int i = 1; i < n; ++i)
+        list += ",x";
+    return list;
+}
+
+// A value built by concatenation: `base` bytes, then `times` copies of that, twice.
+std::string grown(int base, int times) {
+    std::string copies = "x";
+    for (int i = 1; i < times; ++i)
+        copies += "||x";
+    return "with a(x) as (select '" + std::string(static_cast<std::size_t>(base), 'a') +
+           "'), b(x) as (select " + copies + " from a), c(x) as (select " + copies + " from b) ";
+}
+
+TEST_F(RemoteTableTest, QueriesThatWouldCostTimeOrMemoryEndQuicklyWithAClearCode) {
+    RemoteTable table(m_path);
+    // Ten rows nine times over: 10^9 rows to count.
+    std::string cartesian = "select count(*) from (values(1),(2),(3),(4),(5),(6),(7),(8),(9),(10)) as t0";
+    for (int i = 1; i < 9; ++i)
+        cartesian += ", (values(1),(2),(3),(4),(5),(6),(7),(8),(9),(10)) as t" + std::to_string(i);
+    const struct {
+        std::string sql;
+        int code;
+        std::string reason; // a part of it, when it matters
+    } cases[] = {
+        {"select instr(printf('%0999999d',0), printf('%0500000d',1))", kRefusedSql, ""},
+        {"select instr(x, y) from (select '1' as x, '2' as y)", kRefusedSql, ""},
+        {"with t(x) as (select printf('%0999999d',1)) select " + columns(1000) + " from t", kFailedSql,
+         "columns"},
+        {"select format('%0999999d',1)", kRefusedSql, ""},
+        {"select replace('a','a','bb')", kRefusedSql, ""},
+        {"select zeroblob(100000000)", kRefusedSql, ""},
+        {"select group_concat(id) from BZ", kRefusedSql, ""},
+        {"select char(65)", kRefusedSql, ""},
+        {"select hex(版本号), quote(版本号) from BZ", kRefusedSql, ""},
+        {"select trim(备用1, 'abc') from BZ", kRefusedSql, ""},
+        {"select 1 where '" + std::string(1000, 'a') + "' like '%a%a%a%a%b'", kRefusedSql, ""},
+        {"select 1 where 'a' glob '*'", kRefusedSql, ""},
+        {"with t(x) as (select 'a') select " + columns(1000) + " from t", kFailedSql, "columns"},
+        {grown(1024, 9) + "select x from c", kFailedSql, "too big"},
+        {grown(1024, 8) + "select " + columns(32) + " from c", kFailedSql, "too large"},
+        {"with t(x) as (values(1)) select " + columns(33) + " from t", kFailedSql, "columns"},
+        {cartesian, kFailedSql, "deadline"},
+    };
+    // The bounds other than time are checked on a table with a deadline that a busy machine
+    // cannot reach first, so each case shows the bound it is about.
+    QueryLimits patient;
+    patient.deadline = std::chrono::seconds(5);
+    RemoteTable patientTable(m_path, patient);
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const TableAnswer answer = (c.reason == "deadline" ? table : patientTable).query(c.sql);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(answer.code, c.code) << c.sql.substr(0, 80) << ": " << answer.reason;
+        EXPECT_NE(answer.reason.find(c.reason), std::string::npos) << answer.reason;
+        EXPECT_TRUE(answer.rows.empty());
+        EXPECT_LT(seconds, 2.0) << c.sql.substr(0, 80);
+    }
+    // What the program asks for still works, as do small computed values.
+    EXPECT_EQ(table.query("select 版本号,更新URL,备用1,首页底部 from BZ where id=1").code, 0);
+    const TableAnswer small = table.query(grown(16, 4) + "select length(x), upper(substr(x,1,2)) from c");
+    ASSERT_EQ(small.code, 0) << small.reason;
+    EXPECT_EQ(small.rows[0][0], "256");
+    EXPECT_EQ(small.rows[0][1], "AA");
+}
+
+TEST_F(RemoteTableTest, TheDataVersionFollowsEveryWrite) {
+    RemoteTable table(m_path);
+    const std::uint64_t before = table.dataVersion();
+    EXPECT_NE(before, 0u);
+    table.query("select * from BZ");
+    EXPECT_EQ(table.dataVersion(), before);
+    ASSERT_EQ(setRemoteField(m_path, "备用1", "一", demoRemoteValues()), "");
+    const std::uint64_t once = table.dataVersion();
+    EXPECT_NE(once, before);
+    ASSERT_EQ(setRemoteField(m_path, "备用1", "二", demoRemoteValues()), "");
+    EXPECT_NE(table.dataVersion(), once);
+    EXPECT_EQ(RemoteTable(m_path + ".missing").dataVersion(), 0u);
 }
 
 } // namespace

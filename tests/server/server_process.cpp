@@ -3,11 +3,15 @@
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -158,6 +162,120 @@ std::string rawRequest(int port, const std::string& request) {
     }
     close(fd);
     return answer;
+}
+
+ProcessUse processUse(pid_t pid) {
+    ProcessUse use;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name in parentheses; utime and stime are the 12th and 13th.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12)
+            utime = std::stoll(field);
+        if (i == 13)
+            stime = std::stoll(field);
+    }
+    use.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            use.residentKb = std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0)
+            use.peakKb = std::stol(line.substr(6));
+    }
+    return use;
+}
+
+RawConnection::RawConnection(int port, const char* source) {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (source && (inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+                   bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)) {
+        close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+RawConnection::~RawConnection() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool RawConnection::send(const std::string& bytes) {
+    return m_fd >= 0 &&
+           ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+bool RawConnection::fill(double seconds) {
+    pollfd p{m_fd, POLLIN, 0};
+    if (m_fd < 0 || poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0)
+        return false;
+    char piece[65536];
+    const ssize_t n = recv(m_fd, piece, sizeof piece, 0);
+    if (n <= 0)
+        return false;
+    m_buffer.append(piece, static_cast<std::size_t>(n));
+    return true;
+}
+
+RawReply RawConnection::readReply(double seconds) {
+    RawReply reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto left = [&] {
+        return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    };
+    std::size_t headEnd = std::string::npos;
+    while ((headEnd = m_buffer.find("\r\n\r\n")) == std::string::npos)
+        if (left() <= 0 || !fill(left()))
+            return reply;
+    std::string head = m_buffer.substr(0, headEnd);
+    std::string lower = head;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t at = lower.find("content-length:");
+    const std::size_t length = at == std::string::npos ? 0 : std::stoull(lower.substr(at + 15));
+    while (m_buffer.size() < headEnd + 4 + length)
+        if (left() <= 0 || !fill(left()))
+            return reply;
+    reply.status = std::atoi(head.c_str() + 9);
+    reply.head = head;
+    reply.body = m_buffer.substr(headEnd + 4, length);
+    m_buffer.erase(0, headEnd + 4 + length);
+    return reply;
+}
+
+bool RawConnection::closedByServer(double seconds, std::string* received) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0)
+            continue;
+        char piece[65536];
+        const ssize_t n = recv(m_fd, piece, sizeof piece, 0);
+        if (n <= 0)
+            break;
+        m_buffer.append(piece, static_cast<std::size_t>(n));
+    }
+    if (received)
+        *received = m_buffer;
+    return true;
 }
 
 std::string temporaryFolder(const std::string& name) {

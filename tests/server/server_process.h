@@ -16,6 +16,7 @@ class ServerProcess {
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     bool started() const { return !m_urls.empty(); }
+    pid_t pid() const { return m_pid; }
     const std::string& url(std::size_t i = 0) const { return m_urls.at(i); }
     int port() const;
     // Sends SIGTERM and waits; the exit status as waitpid gives it.
@@ -39,6 +40,42 @@ HttpAnswer httpPost(const std::string& url, const std::string& body);
 
 // A hand-written HTTP/1.1 request over TCP to 127.0.0.1:port; the whole raw answer.
 std::string rawRequest(int port, const std::string& request);
+
+// What a process has used: processor time and resident memory.
+struct ProcessUse {
+    double cpuSeconds = 0;
+    long residentKb = 0; // now
+    long peakKb = 0;     // the most it ever was
+};
+ProcessUse processUse(pid_t pid);
+
+struct RawReply {
+    int status = 0; // 0 when no whole reply came
+    std::string head;
+    std::string body;
+};
+
+// A hand-made TCP connection to 127.0.0.1:port, optionally from another loopback address.
+class RawConnection {
+  public:
+    explicit RawConnection(int port, const char* source = nullptr);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return m_fd >= 0; }
+    bool send(const std::string& bytes);
+    // The next whole reply (by its Content-Length), waiting at most `seconds`.
+    RawReply readReply(double seconds = 10);
+    // True when the server ends the connection within `seconds` (what it sends first is kept in
+    // `received`).
+    bool closedByServer(double seconds, std::string* received = nullptr);
+
+  private:
+    bool fill(double seconds);
+    int m_fd = -1;
+    std::string m_buffer;
+};
 
 // A fresh temporary folder, removed with its content at the end of the test program.
 std::string temporaryFolder(const std::string& name);

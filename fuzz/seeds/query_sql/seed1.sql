@@ -1,0 +1,1 @@
+select 版本号,更新URL,备用1,首页底部 from BZ where id=1

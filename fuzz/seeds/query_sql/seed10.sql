@@ -1,0 +1,1 @@
+select zeroblob(1000000), randomblob(10), replace(备用1,'a','b'), group_concat(id), char(65), hex(1), quote(1), trim(' a ')

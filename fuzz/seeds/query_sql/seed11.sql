@@ -1,0 +1,1 @@
+select * from sqlite_master; delete from BZ

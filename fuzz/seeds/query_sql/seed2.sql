@@ -1,0 +1,1 @@
+select 推荐平台 from BZ where id=1

@@ -1,0 +1,1 @@
+select count(*), max(id), min(length(备用1)), upper(版本号) from BZ group by id having count(*) > 0 order by 1 desc limit 5

@@ -1,0 +1,1 @@
+with t(x) as (select '0123456789') select x||x||x||x, substr(x, 2, 3), abs(-1), round(1.5), typeof(x), unicode(x) from t

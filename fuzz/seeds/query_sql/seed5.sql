@@ -1,0 +1,1 @@
+with a(x) as (values(1),(2),(3)), b(y) as (select x*2 from a) select * from a, b, a as c where x < y

@@ -1,0 +1,1 @@
+select instr(printf('%0999999d',0), printf('%0500000d',1))

@@ -1,0 +1,1 @@
+select case when id=1 then coalesce(nullif(备用1,''),'x') else iif(id>1,'a','b') end from BZ

@@ -1,0 +1,1 @@
+select * from BZ b1 join BZ b2 on b1.id=b2.id left join BZ b3 using(id) union all select * from BZ

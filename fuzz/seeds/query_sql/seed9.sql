@@ -1,0 +1,1 @@
+select cast(id as text) || 'x', sum(id), total(id), avg(id) from BZ where id in (select id from BZ) and 推荐平台 like '%a%'
