@@ -13,8 +13,9 @@
 #include <memory>
 
 namespace ql {
+class Clipboard;
 class HttpClient;
-}
+} // namespace ql
 
 namespace ql::app {
 
@@ -82,6 +83,7 @@ class Application : public QObject {
     std::unique_ptr<Bootstrap> m_bootstrap;
     SpawnLauncher m_launcher;
     std::unique_ptr<UpdateDownload> m_update;
+    std::unique_ptr<Clipboard> m_clipboard;
     bool m_shutDown = false;
 };
 
