@@ -8,12 +8,12 @@
 #include "app/widgets/link_label.h"
 #include "app/windows/main_window.h"
 #include "chat/clipboard.h"
+#include "pump_events.h"
 #include "recording_messages.h"
 #include "reduction/bet_reduction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -31,13 +31,7 @@
 namespace ql::app {
 namespace {
 
-template <typename Condition> bool pumpUntil(Condition condition, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using test::pumpUntil;
 
 // Equal bet lists; a difference is told by its place, not by printing 600 kB.
 ::testing::AssertionResult sameBets(const std::string& actual, const std::string& expected) {
