@@ -48,9 +48,10 @@ AnalysisPage::AnalysisPage(const RecordGridModel& history, QWidget* parent)
                   {QStringLiteral("号码"), QStringLiteral("已出"), QStringLiteral("最大\n连出"),
                    QStringLiteral("最大遗漏"), QStringLiteral("现遗漏"), QStringLiteral("上次遗漏"),
                    QStringLiteral("平均遗漏"), QStringLiteral("推荐值")},
-                  {30, 30, 52, 52, 46, 52, 52, 40}, {4, 94, 396, 250});
-    // The header "最大连出" stands on two lines.
+                  {30, 30, 52, 52, 46, 52, 52, 40}, {4, 94, 396, 278});
+    // The header "最大连出" stands on two lines; the fourteen rows fit without scrolling.
     analysisGrid->horizontalHeader()->setFixedHeight(2 * analysisGrid->fontMetrics().height() + 6);
+    analysisGrid->verticalHeader()->setDefaultSectionSize(17);
     analysisGrid->setRowCount(kOmissionCategories);
     const char* categories[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "大", "小", "单", "双"};
     for (int row = 0; row < kOmissionCategories; ++row)
@@ -64,7 +65,8 @@ AnalysisPage::AnalysisPage(const RecordGridModel& history, QWidget* parent)
         trendHeaders << QString::number(d);
         trendWidths << 34;
     }
-    trendGrid = form.grid("走势图表格", trendHeaders, trendWidths, {4, 348, 396, 126});
+    trendGrid = form.grid("走势图表格", trendHeaders, trendWidths, {4, 376, 396, 98});
+    trendGrid->verticalHeader()->setDefaultSectionSize(17);
 }
 
 void AnalysisPage::analyse(std::size_t index) {

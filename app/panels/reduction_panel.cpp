@@ -14,35 +14,37 @@ namespace ql::app {
 ReductionPanel::ReductionPanel(QWidget* parent) : QGroupBox(QStringLiteral("单式计划号码缩水"), parent) {
     setObjectName(QStringLiteral("分组框5"));
     const FormBuilder r(this);
+    // Opaque, so the value labels beneath the result page stay hidden under it.
+    setAutoFillBackground(true);
     bets = new BetListBox(this);
     bets->setObjectName(QStringLiteral("缩水号码编辑框"));
-    bets->setGeometry(6, 18, 196, 92);
+    bets->setGeometry(6, 18, 176, 92);
 
-    const FormBuilder d(r.group("分组框6", QStringLiteral("保留组选计划号"), {208, 10, 232, 58}));
+    const FormBuilder d(r.group("分组框6", QStringLiteral("保留组选计划号"), {188, 10, 252, 58}));
     for (std::size_t i = 0; i < digits.size(); ++i) {
         const int digit = static_cast<int>(i);
         const QByteArray name = "选" + QByteArray::number(digit);
         digits[i] = d.checkBox(name.constData(), QString::number(digit),
-                               {8 + (digit % 5) * 45, 16 + (digit / 5) * 19, 40, 18});
+                               {8 + (digit % 5) * 48, 16 + (digit / 5) * 19, 44, 18});
         // A click (not the reset setting the boxes) edits the working set.
         connect(digits[i], &QCheckBox::clicked, this,
                 [this, digit](bool kept) { editWorkingSet(digit, kept); });
     }
-    const FormBuilder parity(r.group("分组框9", QStringLiteral("号码单双"), {208, 70, 88, 40}));
-    odd = parity.checkBox("单选择框", QStringLiteral("单"), {8, 17, 38, 18});
-    even = parity.checkBox("双选择框", QStringLiteral("双"), {46, 17, 38, 18});
+    const FormBuilder parity(r.group("分组框9", QStringLiteral("号码单双"), {188, 70, 84, 40}));
+    odd = parity.checkBox("单选择框", QStringLiteral("单"), {6, 17, 38, 18});
+    even = parity.checkBox("双选择框", QStringLiteral("双"), {44, 17, 38, 18});
     odd->setChecked(true);
     even->setChecked(true);
-    const FormBuilder kinds(r.group("分组框8", QStringLiteral("号码类型"), {300, 70, 140, 40}));
-    leopard = kinds.checkBox("豹子选择框", QStringLiteral("豹子"), {6, 17, 44, 18});
-    group3 = kinds.checkBox("组三选择框", QStringLiteral("组三"), {50, 17, 44, 18});
-    group6 = kinds.checkBox("组六选择框", QStringLiteral("组六"), {94, 17, 44, 18});
+    const FormBuilder kinds(r.group("分组框8", QStringLiteral("号码类型"), {276, 70, 164, 40}));
+    leopard = kinds.checkBox("豹子选择框", QStringLiteral("豹子"), {6, 17, 52, 18});
+    group3 = kinds.checkBox("组三选择框", QStringLiteral("组三"), {58, 17, 52, 18});
+    group6 = kinds.checkBox("组六选择框", QStringLiteral("组六"), {110, 17, 52, 18});
 
     resetLink = r.link("重新初始号码超级链接框3", QStringLiteral("重新初始号码"), {6, 114, 82, 18});
     copyLink = r.link("超级链接框3", kCopyBetsCaption, {96, 114, 82, 18});
     reduceLink = r.link("开始缩水号码超级链接框2", QStringLiteral("开始缩水号码"), {186, 114, 82, 18});
-    r.label("标签134", QStringLiteral("注数"), {300, 114, 28, 18});
-    betCount = r.label("缩水后数标签", QStringLiteral("120"), {330, 114, 110, 18});
+    r.label("标签134", QStringLiteral("注数"), {290, 114, 28, 18});
+    betCount = r.label("缩水后数标签", QStringLiteral("120"), {320, 114, 120, 18});
 
     m_copied.setSingleShot(true);
     m_copied.setTimerType(Qt::PreciseTimer);
