@@ -19,6 +19,7 @@
 #include "draw/draw_history.h"
 #include "pump_events.h"
 #include "recording_messages.h"
+#include "server_addresses.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +41,7 @@
 namespace ql::app {
 namespace {
 
+using test::addressesOf;
 using test::pumpUntil;
 
 const QColor kHighlight(255, 80, 128); // 0x8050FF
@@ -245,14 +247,6 @@ TEST_F(WindowAgainstEngine, TheReductionOfAPlanGivesTheEnginesBetsForEveryFilter
     const QByteArray shown = QByteArray::fromStdString(box->bets());
     EXPECT_TRUE(shown == lines[1]) << "lengths " << shown.size() << " and " << lines[1].size();
     EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
-}
-
-ServerAddresses addressesOf(const std::string& base) {
-    ServerAddresses addresses = ServerAddresses::fromBuild();
-    addresses.dataEndpoint = base + "/ql/1.asp";
-    addresses.query.queryEndpoint = base + "/ql/WPasp2.asp";
-    addresses.timeServices = {base + "/getSysTime.do", "https://127.0.0.1:1/"};
-    return addresses;
 }
 
 TEST_F(WindowAgainstEngine, ANewDrawRepeatsTheAnalysisWhileThePageShows) {

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-namespace ql::app::test {
+namespace ql::test {
 
 template <typename Condition> bool pumpUntil(Condition condition, int milliseconds = 30000) {
     QElapsedTimer timer;
@@ -14,4 +14,4 @@ template <typename Condition> bool pumpUntil(Condition condition, int millisecon
     return condition();
 }
 
-} // namespace ql::app::test
+} // namespace ql::test

@@ -15,6 +15,7 @@
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "pump_events.h"
+#include "server_addresses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,39 +63,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qingluan-server did not start\n");
         return 1;
     }
-    ServerAddresses addresses = ServerAddresses::fromBuild();
-    addresses.dataEndpoint = server.url() + "/ql/1.asp";
-    addresses.query.queryEndpoint = server.url() + "/ql/WPasp2.asp";
-    addresses.timeServices = {server.url() + "/getSysTime.do", "https://127.0.0.1:1/"};
-
     QTemporaryDir runDirectory;
     PrintedMessages messages;
-    Application program(runDirectory.path(), messages, addresses);
+    Application program(runDirectory.path(), messages, ql::test::addressesOf(server.url()));
     if (!program.start())
         return 1;
     auto* enter = program.startWindow().control<QPushButton>("免费登陆开始使用");
-    if (!test::pumpUntil([&] { return enter->isEnabled(); }))
+    if (!ql::test::pumpUntil([&] { return enter->isEnabled(); }))
         return 1;
     enter->click();
     MainWindow& window = program.mainWindow();
-    test::pumpUntil([] { return false; }, 1200); // the clock shows the time
+    ql::test::pumpUntil([] { return false; }, 1200); // the clock shows the time
 
     // A 三星 plan of 后三 with its single bets shown.
     window.control<QRadioButton>("单选框三星计划")->click();
     window.control<QCheckBox>("显示单式号码")->click();
     window.control<QPushButton>("开始计划按钮")->click();
-    test::pumpUntil([&] { return !window.results->reduction->reducing(); });
+    ql::test::pumpUntil([&] { return !window.results->reduction->reducing(); });
 
     auto* pages = window.control<QTabWidget>("高级选择夹1");
     pages->setCurrentWidget(window.analysisPage);
     window.control<QRadioButton>("单选框8")->click(); // 后三分析
-    test::pumpUntil([] { return false; }, 300);
+    ql::test::pumpUntil([] { return false; }, 300);
     bool saved = save(&window, folder, "analysis-page.png");
     saved = save(window.results, folder, "reduction-panel.png") && saved;
 
     pages->setCurrentWidget(window.trendPage);
     window.control<QPushButton>("五星99期走势图")->click();
-    test::pumpUntil([] { return false; }, 300);
+    ql::test::pumpUntil([] { return false; }, 300);
     saved = save(window.control<QLabel>("画板1"), folder, "chart-wuxing99.png") && saved;
     saved = save(&window, folder, "trend-page.png") && saved;
     return saved ? 0 : 1;

@@ -9,7 +9,9 @@
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "draw/draw_history.h"
+#include "pump_events.h"
 #include "recording_messages.h"
+#include "server_addresses.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,21 +31,8 @@
 namespace ql::app {
 namespace {
 
-template <typename Condition> bool pumpUntil(Condition condition, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
-ServerAddresses addressesOf(const std::string& base) {
-    ServerAddresses addresses = ServerAddresses::fromBuild();
-    addresses.dataEndpoint = base + "/ql/1.asp";
-    addresses.query.queryEndpoint = base + "/ql/WPasp2.asp";
-    addresses.timeServices = {base + "/getSysTime.do", "https://127.0.0.1:1/"};
-    return addresses;
-}
+using test::addressesOf;
+using test::pumpUntil;
 
 class WindowAgainstServer : public ::testing::Test {
   protected:
