@@ -3,8 +3,11 @@
 #include "app/controllers/bootstrap.h"
 #include "app/controllers/draw_controller.h"
 #include "app/controllers/plan_kind_controller.h"
+#include "app/pages/analysis_page.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/settings_page.h"
+#include "app/panels/reduction_panel.h"
+#include "app/panels/result_area.h"
 #include "app/panels/strips.h"
 #include "app/version.h"
 #include "app/widgets/app_icon.h"
@@ -18,6 +21,7 @@
 #include "net/http_request.h"
 #include "net/plain_read.h"
 #include "store/seed_image.h"
+#include "ui/qt_clipboard.h"
 #include "ui/qt_text.h"
 
 #include <QCloseEvent>
@@ -50,6 +54,7 @@ void Application::stopWorkers() {
         m_bootstrap->stop();
     if (m_draws)
         m_draws->stop();
+    m_main->results->reduction->stop();
 }
 
 bool Application::openStore() {
@@ -100,6 +105,10 @@ bool Application::start() {
     connect(m_main->formulaPage->favouritesLink, &LinkLabel::clicked, this, &Application::openFavourites);
     connect(m_main->formulaPage, &FormulaPage::planRequested, this,
             [this] { m_draws->runPlanWithHistory(); });
+    m_clipboard = std::make_unique<ui::QtClipboard>();
+    m_main->attach(*m_clipboard, m_messages);
+    connect(m_draws.get(), &DrawController::newDrawArrived, m_main->analysisPage,
+            &AnalysisPage::refreshWhenShown);
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 

@@ -14,8 +14,9 @@
 #include <memory>
 
 namespace ql {
+class Clipboard;
 class HttpClient;
-}
+} // namespace ql
 
 namespace ql::app {
 
@@ -83,6 +84,7 @@ class Application : public QObject {
     ServerAddresses m_addresses;
     bool m_selfUpdate;
     std::shared_ptr<HttpClient> m_client;
+    std::unique_ptr<Clipboard> m_clipboard; // before the windows that copy to it
     TableStore m_store;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<StartWindow> m_start;

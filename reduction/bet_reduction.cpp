@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace ql {
@@ -29,7 +30,48 @@ bool keeps(const std::array<char, 5>& bet, int stars, const ReductionFilters& fi
     return true;
 }
 
+std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    return b != 0 && a > most / b ? most : a * b;
+}
+
 } // namespace
+
+std::uint64_t countReducedBets(std::string_view digits, int stars, const ReductionFilters& filters) {
+    if (stars < 1 || stars > 5)
+        return 0;
+    // A digit that occurs k times in the text stands k times at every position: the bets over the
+    // distinct digits (at most 10^5), each weighed by the product of its digits' occurrences.
+    std::array<std::uint64_t, 10> occurs{};
+    for (const char c : utf8ToGbk(digits))
+        ++occurs[c >= '0' && c <= '9' ? static_cast<std::size_t>(c - '0') : 0];
+    std::vector<char> distinct;
+    for (std::size_t d = 0; d < occurs.size(); ++d)
+        if (occurs[d] > 0)
+            distinct.push_back(static_cast<char>('0' + d));
+    if (distinct.empty())
+        return 0;
+
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    const auto n = static_cast<std::size_t>(stars);
+    std::array<std::size_t, 5> index{};
+    std::array<char, 5> bet{};
+    std::uint64_t total = 0;
+    while (true) {
+        std::uint64_t weight = 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            bet[i] = distinct[index[i]];
+            weight = saturatingProduct(weight, occurs[static_cast<std::size_t>(bet[i] - '0')]);
+        }
+        if (keeps(bet, stars, filters))
+            total = total > most - weight ? most : total + weight;
+        std::size_t i = n;
+        while (i-- > 0 && ++index[i] == distinct.size())
+            index[i] = 0;
+        if (i == std::numeric_limits<std::size_t>::max())
+            return total;
+    }
+}
 
 ReducedBets reduceBets(std::string_view digits, int stars, const ReductionFilters& filters) {
     ReducedBets reduced;

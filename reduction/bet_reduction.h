@@ -1,6 +1,7 @@
 #pragma once
 // Expanding a plan's digits into every single bet of its width, without the bets the filters drop.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,14 @@ struct ReducedBets {
     std::string text;      // the kept bets joined by single blanks
     std::size_t count = 0; // the number of kept bets
 };
+
+// The most bets the window expands (about 60 MB of text). Ten digits at five positions give 10^5;
+// only a digit text with many repeated digits comes near it.
+inline constexpr std::uint64_t kMaxReducedBets = 10'000'000;
+
+// How many bets reduceBets keeps for these arguments, counted without expanding them (UINT64_MAX
+// for that many or more), so a caller can refuse or move the work elsewhere before it starts.
+std::uint64_t countReducedBets(std::string_view digits, int stars, const ReductionFilters& filters);
 
 // Every bet of `stars` positions (1 to 5) over the digits of the text, sorted ascending (a
 // character that is not a digit reads as 0, a repeated digit is used again), in lexicographic

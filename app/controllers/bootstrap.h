@@ -51,6 +51,9 @@ class Bootstrap : public QObject {
     // Cancels the bootstrap and advert workers and waits until they have ended.
     void stop();
 
+    // Whether the advert loader has been started and not yet ended.
+    bool advertsLoading() const { return m_advertWorker.running(); }
+
     const std::string& updateUrl() const { return m_updateUrl; }
     const std::string& serverVersion() const { return m_serverVersion; }
 

@@ -7,6 +7,7 @@
 #include "app/panels/draw_panel.h"
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
+#include "app/panels/strips.h"
 #include "app/widgets/message_sink.h"
 #include "app/windows/main_window.h"
 #include "base/number_text.h"
@@ -51,7 +52,7 @@ bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
     const FormulaPage& form = *window.formulaPage;
     window.results->setCurrentIndex(0);
     window.history->clearMarks();
-    window.results->reduction->bets->clear();
+    window.results->reduction->clearOutput();
 
     static const QRegularExpression wholeFromOne(QStringLiteral("^[1-9][0-9]{0,5}$"));
     const QString periods = form.periods->text();
@@ -87,6 +88,8 @@ bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
     const QString codes = ui::qt(run->pending.codes);
     window.results->codes->setText(codes);
     window.results->codes1->setText(codes);
+    if (window.functions->showBets->isChecked())
+        window.results->reduction->reinitialise(messages);
     return true;
 }
 

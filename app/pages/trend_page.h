@@ -1,5 +1,6 @@
 #pragma once
-// The 走势 page: the chart canvas `画板1` and the five chart buttons.
+// The 走势 page: the chart canvas `画板1` and the five chart buttons, each drawing its chart of the
+// draw history.
 
 #include "draw/draw_history.h"
 
@@ -14,10 +15,12 @@ class QPushButton;
 
 namespace ql::app {
 
+class RecordGridModel;
+
 class TrendPage : public QWidget {
     Q_OBJECT
   public:
-    explicit TrendPage(QWidget* parent = nullptr);
+    explicit TrendPage(const RecordGridModel& history, QWidget* parent = nullptr);
 
     // Draws the chart of `kind` ("后一", "后二", "后三", "后四", "五星") over the newest `draws` rows.
     void showChart(const std::vector<GridRow>& rows, std::string_view kind, int draws);

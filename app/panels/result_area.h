@@ -1,20 +1,36 @@
 #pragma once
 // The result tab control `选择夹3`: its one page "显结果" holds the publication text `编辑框`, the
-// bet-reduction group and the labels with the codes of the last plan run.
+// bet-reduction group below it (shown with `显示单式号码`) and, beneath both, the labels with the
+// codes of the last plan run.
 
+#include <QString>
 #include <QTabWidget>
 
 class QLabel;
 class QPlainTextEdit;
 
+namespace ql {
+class Clipboard;
+}
+
 namespace ql::app {
 
+class MessageSink;
 class ReductionPanel;
+
+inline constexpr int kPlanTextHeight = 360;         // `编辑框` alone
+inline constexpr int kPlanTextHeightWithBets = 223; // `编辑框` above the reduction group
+inline const QString kPlanCopiedMessage = QStringLiteral("当前计划已复制到剪辑板！");
 
 class ResultArea : public QTabWidget {
     Q_OBJECT
   public:
     explicit ResultArea(QWidget* parent = nullptr);
+
+    // `显示单式号码`: the reduction group under a shorter `编辑框`, or `编辑框` alone.
+    void showReduction(bool shown);
+    // `按钮4`: the publication text on the clipboard, then the message that says so.
+    void copyPlanText(Clipboard& clipboard, MessageSink& messages) const;
 
     QPlainTextEdit* planText;  // `编辑框`: the publication text
     ReductionPanel* reduction; // `分组框5`

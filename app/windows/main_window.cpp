@@ -8,9 +8,12 @@
 #include "app/pages/settings_page.h"
 #include "app/pages/trend_page.h"
 #include "app/panels/draw_panel.h"
+#include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
 #include "app/panels/strips.h"
 #include "app/widgets/form_builder.h"
+
+#include <QCheckBox>
 
 namespace ql::app {
 
@@ -31,8 +34,8 @@ MainWindow::MainWindow(QWidget* parent) : Named<QWidget>(parent) {
     pages = FormBuilder(this).tabs("高级选择夹1", {470, 6, 410, 506});
     drawPage = new DrawPage(*history);
     formulaPage = new FormulaPage;
-    analysisPage = new AnalysisPage;
-    trendPage = new TrendPage;
+    analysisPage = new AnalysisPage(*history);
+    trendPage = new TrendPage(*history);
     settingsPage = new SettingsPage;
     aboutPage = new AboutPage;
     pages->addTab(drawPage, QStringLiteral("开奖"));
@@ -41,6 +44,15 @@ MainWindow::MainWindow(QWidget* parent) : Named<QWidget>(parent) {
     pages->addTab(trendPage, QStringLiteral("走势"));
     pages->addTab(settingsPage, QStringLiteral("设置"));
     pages->addTab(aboutPage, QStringLiteral("关于"));
+
+    results->reduction->bind({results->codes, results->codes1, formulaPage->planType});
+    connect(functions->showBets, &QCheckBox::toggled, results, &ResultArea::showReduction);
+}
+
+void MainWindow::attach(Clipboard& clipboard, MessageSink& messages) {
+    results->reduction->attach(clipboard, messages);
+    connect(functions->copyPlan, &QPushButton::clicked, results,
+            [this, &clipboard, &messages] { results->copyPlanText(clipboard, messages); });
 }
 
 } // namespace ql::app

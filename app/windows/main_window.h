@@ -9,6 +9,10 @@
 
 class QTabWidget;
 
+namespace ql {
+class Clipboard;
+}
+
 namespace ql::app {
 
 class AboutPage;
@@ -18,6 +22,7 @@ class DrawPage;
 class DrawPanel;
 class FormulaPage;
 class FunctionStrip;
+class MessageSink;
 class RecordGridModel;
 class ResultArea;
 class SettingsPage;
@@ -30,6 +35,9 @@ class MainWindow : public Named<QWidget> {
     Q_OBJECT
   public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+    // The clipboard of the two copy actions and where their messages go; they work from then on.
+    void attach(Clipboard& clipboard, MessageSink& messages);
 
     RecordGridModel* history; // the draw history, newest first
 

@@ -10,7 +10,9 @@
 #include "app/windows/start_window.h"
 #include "draw/draw_history.h"
 #include "net/self_update.h"
+#include "pump_events.h"
 #include "recording_messages.h"
+#include "server_addresses.h"
 
 #include <ql_build_settings.h>
 
@@ -33,21 +35,8 @@
 namespace ql::app {
 namespace {
 
-template <typename Condition> bool pumpUntil(Condition condition, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
-ServerAddresses addressesOf(const std::string& base) {
-    ServerAddresses addresses = ServerAddresses::fromBuild();
-    addresses.dataEndpoint = base + "/ql/1.asp";
-    addresses.query.queryEndpoint = base + "/ql/WPasp2.asp";
-    addresses.timeServices = {base + "/getSysTime.do", "https://127.0.0.1:1/"};
-    return addresses;
-}
+using test::addressesOf;
+using test::pumpUntil;
 
 class WindowAgainstServer : public ::testing::Test {
   protected:
@@ -232,18 +221,21 @@ bool workersWaiting(int count) {
 TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsCleanly) {
     struct Case {
         const char* worker;
-        bool startUpFirst;           // let the start-up finish before the worker starts
-        const char* pumpUntilStatus; // or run the start-up until the start window shows this
-        int waiting;                 // workers caught in a hand-over
+        bool startUpFirst; // let the start-up finish before the worker starts
+        std::function<bool(Application&)>
+            runUntil; // or run the start-up one event at a time until this holds
+        int waiting;  // workers caught in a hand-over
         std::function<void(Application&)> startWorker;
     };
     const std::string base = s_server->url();
+    const auto advertsLoading = [](Application& program) { return program.bootstrap()->advertsLoading(); };
     const Case cases[] = {
         {"bootstrap", false, nullptr, 1, [](Application&) {}},
-        {"advert and first history load", false, "正在导入开奖记录...", 2, [](Application&) {}},
+        // The advert loader and the bootstrap's history load both wait once the events stop.
+        {"advert and first history load", false, advertsLoading, 2, [](Application&) {}},
         {"history fetch", true, nullptr, 1,
          [](Application& program) {
-             program.mainWindow().control<LinkLabel>("手动刷新记录超级链接框")->clicked();
+             emit program.mainWindow().control<LinkLabel>("手动刷新记录超级链接框")->clicked();
          }},
         {"poll", true, nullptr, 1, [](Application& program) { program.draws()->drawTimerEvent(); }},
         {"calibration", true, nullptr, 1,
@@ -259,9 +251,15 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
             if (c.startUpFirst) {
                 ASSERT_TRUE(startedUp(program));
             }
-            if (c.pumpUntilStatus) {
-                ASSERT_TRUE(
-                    pumpUntil([&] { return status(program) == QString::fromUtf8(c.pumpUntilStatus); }));
+            if (c.runUntil) {
+                // One round of pending events at a time, so the moment it holds is not run past.
+                QElapsedTimer timer;
+                timer.start();
+                while (!c.runUntil(program) && timer.elapsed() < 30000) {
+                    QCoreApplication::processEvents();
+                    QThread::msleep(1);
+                }
+                ASSERT_TRUE(c.runUntil(program));
             }
             c.startWorker(program);
             ASSERT_TRUE(workersWaiting(c.waiting)) << ui::UiHandover::waitingWorkers();

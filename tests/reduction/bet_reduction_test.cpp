@@ -1,6 +1,8 @@
 #include "reduction/bet_reduction.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace ql {
 namespace {
@@ -69,6 +71,28 @@ TEST(ReduceBets, TenDigitsAtFivePositions) {
     EXPECT_EQ(filtered.count, 50000u - 5); // even bets without 00000, 22222, .. 88888
     EXPECT_EQ(filtered.text.substr(0, 11), "00002 00004");
     EXPECT_EQ(filtered.text.find("22222"), std::string::npos);
+}
+
+// The count without expanding agrees with the expansion for every filter combination, repeated
+// digits included, and saturates instead of wrapping around.
+TEST(CountReducedBets, AgreesWithTheExpansion) {
+    const char* digitTexts[] = {"", "5", "135", "12", "1223", "0123456789", "a1", "龙", "9900"};
+    const char* droppedSets[] = {
+        "", "odd", "even", "leopard", "group3", "group6", "odd leopard group6", "odd even"};
+    for (const char* digits : digitTexts)
+        for (int stars = 0; stars <= 6; ++stars)
+            for (const char* dropped : droppedSets) {
+                if (stars == 5 && std::string_view(digits).size() > 4)
+                    continue; // the expansion is checked at five positions elsewhere
+                EXPECT_EQ(countReducedBets(digits, stars, without(dropped)),
+                          reduceBets(digits, stars, without(dropped)).count)
+                    << digits << " " << stars << " without " << dropped;
+            }
+    EXPECT_EQ(countReducedBets("0123456789", 5, {}), 100000u);
+    EXPECT_EQ(countReducedBets("0123456789", 5, without("odd leopard")), 50000u - 5);
+    EXPECT_EQ(countReducedBets(std::string(100, '7'), 5, {}), 10'000'000'000u);
+    EXPECT_EQ(countReducedBets(std::string(100000, '7'), 5, {}), UINT64_MAX);
+    EXPECT_GT(countReducedBets(std::string(40, '1'), 5, {}), kMaxReducedBets);
 }
 
 } // namespace
