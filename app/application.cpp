@@ -2,24 +2,30 @@
 
 #include "app/controllers/bootstrap.h"
 #include "app/controllers/draw_controller.h"
+#include "app/controllers/main_window_links.h"
 #include "app/controllers/plan_kind_controller.h"
+#include "app/controllers/platform_opener.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/strips.h"
+#include "app/platform/platform_module.h"
 #include "app/version.h"
 #include "app/widgets/app_icon.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
+#include "app/widgets/web_address.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "base/gbk.h"
 #include "draw/data_page_request.h"
 #include "net/http_request.h"
 #include "net/plain_read.h"
+#include "ql_build_settings.h"
 #include "store/seed_image.h"
 #include "ui/qt_text.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -28,12 +34,17 @@
 namespace ql::app {
 
 ServerAddresses ServerAddresses::fromBuild() {
-    return {defaultDataEndpoint(), defaultQueryConfig(), defaultTimeServiceUrls(), {}};
+    return {defaultDataEndpoint(),
+            defaultQueryConfig(),
+            defaultTimeServiceUrls(),
+            {},
+            std::string(build::kServiceAddress)};
 }
 
 Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses)
     : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)),
-      m_main(std::make_unique<MainWindow>()), m_start(std::make_unique<StartWindow>()) {
+      m_main(std::make_unique<MainWindow>()), m_start(std::make_unique<StartWindow>()),
+      m_platformModulePath(QCoreApplication::applicationDirPath() + '/' + kPlatformModuleFile) {
     m_main->installEventFilter(this);
 }
 
@@ -47,6 +58,8 @@ void Application::stopWorkers() {
         m_bootstrap->stop();
     if (m_draws)
         m_draws->stop();
+    if (m_platform)
+        m_platform->stop();
 }
 
 bool Application::openStore() {
@@ -94,6 +107,12 @@ bool Application::start() {
             [this] { m_draws->calibrate(m_addresses.timeServices.a); });
     connect(m_main->functions->startPlan, &QPushButton::clicked, this,
             [this] { m_draws->runPlanWithHistory(); });
+    m_platformModule = std::make_unique<PlatformModule>(m_platformModulePath, isWebAddress);
+    m_platform = std::make_unique<PlatformOpener>(
+        [module = m_platformModule.get()](QString& error) { return module->createWindow(error); }, m_client,
+        m_addresses.query, m_messages);
+    m_links = std::make_unique<MainWindowLinks>(*m_main, ui::qt(m_addresses.serviceAddress), openWebAddress,
+                                                [this] { m_platform->open(); });
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 

@@ -21,8 +21,11 @@ namespace ql::app {
 class Bootstrap;
 class DrawController;
 class MainWindow;
+class MainWindowLinks;
 class MessageSink;
 class PlanKindController;
+class PlatformModule;
+class PlatformOpener;
 class StartWindow;
 
 inline const QString kStoreFileName = QStringLiteral("planbook.ini");
@@ -34,7 +37,8 @@ struct ServerAddresses {
     std::string dataEndpoint;
     QueryConfig query;
     TimeServiceUrls timeServices;
-    std::string caFile; // certificates trusted for HTTPS instead of the system's, when set
+    std::string caFile;         // certificates trusted for HTTPS instead of the system's, when set
+    std::string serviceAddress; // the customer-service page
     static ServerAddresses fromBuild();
 };
 
@@ -51,12 +55,15 @@ class Application : public QObject {
     // when missing and opened, the start window, the settings of 定位计划. False when the record
     // file cannot be opened (the message has been shown; the program ends with code 0).
     bool start();
+    // Where the platform window's module is; beside the program unless a test gives another.
+    void setPlatformModule(const QString& path) { m_platformModulePath = path; }
 
     MainWindow& mainWindow() { return *m_main; }
     StartWindow& startWindow() { return *m_start; }
     TableStore& store() { return m_store; }
     DrawController* draws() { return m_draws.get(); }
     Bootstrap* bootstrap() { return m_bootstrap.get(); }
+    PlatformOpener* platform() { return m_platform.get(); }
 
     // Saves the current kind's settings; the main window's closing calls it before the program ends.
     void shutDown();
@@ -82,6 +89,10 @@ class Application : public QObject {
     std::unique_ptr<Bootstrap> m_bootstrap;
     SpawnLauncher m_launcher;
     std::unique_ptr<UpdateDownload> m_update;
+    QString m_platformModulePath;
+    std::unique_ptr<PlatformModule> m_platformModule;
+    std::unique_ptr<PlatformOpener> m_platform;
+    std::unique_ptr<MainWindowLinks> m_links;
     bool m_shutDown = false;
 };
 

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev libgl-dev fonts-wqy-microhei
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
   curl openssl
+  # The platform window's browser engine, and the X server its window tests run under.
+  qt6-webengine-dev libqt6webenginecore6-bin qt6-qpa-plugins xvfb xauth
 )
 
 missing=()
