@@ -1,6 +1,7 @@
 // The program as a new user meets it, under Xvfb: the engine is not loaded until 超级链接框7 opens
 // the platform window from the qingluan-platform module, on the demo platform's home page.
 
+#include "../app/recording_messages.h"
 #include "../server/server_process.h"
 #include "app/application.h"
 #include "app/controllers/platform_opener.h"
@@ -20,12 +21,6 @@ namespace {
 
 constexpr int kWait = 60000;
 
-class RecordedMessages : public MessageSink {
-  public:
-    void show(const QString& text, const QString&) override { shown << text; }
-    QStringList shown;
-};
-
 bool engineLoaded() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
@@ -40,7 +35,7 @@ TEST(PlatformProgram, TheLinkOpensThePlatformWindowOnTheDemoPlatformPage) {
     addresses.query.queryEndpoint = server.url() + "/ql/WPasp2.asp";
     addresses.timeServices = {server.url() + "/getSysTime.do", "https://127.0.0.1:1/"};
     QTemporaryDir folder;
-    RecordedMessages messages;
+    RecordingMessages messages;
     Application program(folder.path(), messages, addresses);
     program.setPlatformModule(QStringLiteral(QL_PLATFORM_MODULE));
     ASSERT_TRUE(program.start());

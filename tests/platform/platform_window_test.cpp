@@ -1,9 +1,9 @@
 // The platform window against a qingluan-server on a free loopback port, under Xvfb.
 
+#include "../app/recording_messages.h"
 #include "../server/server_process.h"
 #include "app/controllers/platform_opener.h"
 #include "app/platform/platform_window.h"
-#include "app/widgets/message_sink.h"
 #include "app/widgets/web_address.h"
 #include "net/http_request.h"
 
@@ -25,11 +25,9 @@ namespace {
 // The engine starts slowly, a renderer process first: every wait is generous and ends early.
 constexpr int kWait = 60000;
 
-class RecordedMessages : public MessageSink {
-  public:
-    void show(const QString& text, const QString&) override { shown << text; }
-    QStringList shown;
-};
+const std::string kDemoPlatform =
+    "{server}/ql/platform/index.html*{server}/ql/platform/signup.html*演示平台：本页面由 qingluan-server "
+    "提供，仅供演示。";
 
 QueryConfig queryAt(const std::string& base) {
     QueryConfig config = defaultQueryConfig();
@@ -68,7 +66,10 @@ class PlatformWindowTest : public ::testing::Test {
         delete s_server;
         delete s_data;
     }
-    void SetUp() override { ASSERT_TRUE(s_server->started()); }
+    void SetUp() override {
+        ASSERT_TRUE(s_server->started());
+        setPlatformField(kDemoPlatform); // whatever an earlier test of the program set
+    }
 
     // The 推荐平台 field of table BZ; "{server}" stands for the server's own address.
     static void setPlatformField(const std::string& value) {
@@ -77,8 +78,8 @@ class PlatformWindowTest : public ::testing::Test {
 
     std::unique_ptr<PlatformOpener> openerFor(const std::string& base) {
         return std::make_unique<PlatformOpener>(
-            [](QString&) -> PlatformView* { return new PlatformWindow(isWebAddress); },
-            m_client, queryAt(base), m_messages);
+            [](QString&) -> PlatformView* { return new PlatformWindow(isWebAddress); }, m_client,
+            queryAt(base), m_messages);
     }
     static PlatformWindow& windowOf(const PlatformOpener& opener) {
         return *static_cast<PlatformWindow*>(opener.window());
@@ -104,7 +105,7 @@ class PlatformWindowTest : public ::testing::Test {
     static test::ServerProcess* s_server;
     static std::string* s_data;
     std::shared_ptr<HttpClient> m_client = std::make_shared<HttpClient>();
-    RecordedMessages m_messages;
+    RecordingMessages m_messages;
     QString m_finished; // the address of the page loaded last
 };
 
@@ -222,7 +223,7 @@ TEST_F(PlatformWindowTest, RightClicksReachNoPageAndOpenNoMenuOnEveryPage) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return pageValue(window.browser, "document.body.dataset.mousedown || ''") == "0"; },
             kWait));
-        EXPECT_EQ(pageValue(window.browser, "document.body.dataset.contextmenu || ''"), "");
+        EXPECT_EQ(pageValue(window.browser, "document.body.dataset.contextmenu || ''").toStdString(), "");
         EXPECT_FALSE(anyMenuShown());
     }
 }
