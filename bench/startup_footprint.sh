@@ -32,11 +32,13 @@ cleanup() {
 trap cleanup EXIT
 
 # An X server on a display it picks itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 1 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
+for _ in $(seq 1 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null || { echo "Xvfb did not start"; exit 1; }
 
 # The server the programs are built for, unless one answers there already.
 setting() { sed -n "s/^$1:[A-Z]*=//p" build/release/CMakeCache.txt; }
@@ -60,10 +62,10 @@ status_kb() { sed -n "s/^$2:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$1/status"; }
 measure() { # name -> "start_ms rss_kb peak_kb"
   local before after
   before=$(now_ms)
-  "$work/$1/qingluan" >/dev/null 2>&1 &
+  "$work/$1/qingluan" >"$work/$1.log" 2>&1 &
   program_pid=$!
   until xwininfo -root -tree 2>/dev/null | grep -q ' V[0-9.]*"'; do
-    kill -0 "$program_pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
+    kill -0 "$program_pid" 2>/dev/null || { echo "$1 ended early:" >&2; tail -n 20 "$work/$1.log" >&2; exit 1; }
     sleep 0.005
   done
   after=$(now_ms)
