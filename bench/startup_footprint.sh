@@ -18,9 +18,8 @@ cd "$(dirname "$0")/.."
 program=$(realpath "${1:?usage: $0 PROGRAM BASELINE [RUNS]}")
 baseline=$(realpath "${2:?usage: $0 PROGRAM BASELINE [RUNS]}")
 runs=${3:-7}
-for tool in Xvfb xwininfo; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/setup-deps.sh installs it)"; exit 1; }
-done
+command -v Xvfb >/dev/null || { echo "Xvfb is missing (tools/setup-deps.sh installs it)"; exit 1; }
+command -v xwininfo >/dev/null || { echo "xwininfo is missing (apt-get install x11-utils)"; exit 1; }
 
 work=$(mktemp -d)
 cleanup() {
