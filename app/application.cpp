@@ -2,17 +2,21 @@
 
 #include "app/controllers/bootstrap.h"
 #include "app/controllers/draw_controller.h"
+#include "app/controllers/main_window_links.h"
 #include "app/controllers/plan_kind_controller.h"
+#include "app/controllers/platform_opener.h"
 #include "app/pages/analysis_page.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
 #include "app/panels/strips.h"
+#include "app/platform/platform_module.h"
 #include "app/version.h"
 #include "app/widgets/app_icon.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
+#include "app/widgets/web_address.h"
 #include "app/windows/favourites_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
@@ -20,11 +24,13 @@
 #include "draw/data_page_request.h"
 #include "net/http_request.h"
 #include "net/plain_read.h"
+#include "ql_build_settings.h"
 #include "store/seed_image.h"
 #include "ui/qt_clipboard.h"
 #include "ui/qt_text.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,15 +38,34 @@
 
 namespace ql::app {
 
+namespace {
+
+// The platform window's module: beside the program in a build or portable copy, in the library
+// folder of an installed one.
+QString platformModulePath() {
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString beside = folder.filePath(QString::fromUtf8(kPlatformModuleFile));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(
+        folder.filePath(QStringLiteral("../lib/qingluan/") + QString::fromUtf8(kPlatformModuleFile)));
+}
+
+} // namespace
+
 ServerAddresses ServerAddresses::fromBuild() {
-    return {defaultDataEndpoint(), defaultQueryConfig(), defaultTimeServiceUrls(), {}};
+    return {defaultDataEndpoint(),
+            defaultQueryConfig(),
+            defaultTimeServiceUrls(),
+            {},
+            std::string(build::kServiceAddress)};
 }
 
 Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses,
                          bool selfUpdate)
     : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)),
       m_selfUpdate(selfUpdate), m_main(std::make_unique<MainWindow>()),
-      m_start(std::make_unique<StartWindow>()) {
+      m_start(std::make_unique<StartWindow>()), m_platformModulePath(platformModulePath()) {
     m_main->installEventFilter(this);
 }
 
@@ -55,6 +80,8 @@ void Application::stopWorkers() {
     if (m_draws)
         m_draws->stop();
     m_main->results->reduction->stop();
+    if (m_platform)
+        m_platform->stop();
 }
 
 bool Application::openStore() {
@@ -109,6 +136,12 @@ bool Application::start() {
     m_main->attach(*m_clipboard, m_messages);
     connect(m_draws.get(), &DrawController::newDrawArrived, m_main->analysisPage,
             &AnalysisPage::refreshWhenShown);
+    m_platformModule = std::make_unique<PlatformModule>(m_platformModulePath, isWebAddress);
+    m_platform = std::make_unique<PlatformOpener>(
+        [module = m_platformModule.get()](QString& error) { return module->createWindow(error); }, m_client,
+        m_addresses.query, m_messages);
+    m_links = std::make_unique<MainWindowLinks>(*m_main, ui::qt(m_addresses.serviceAddress), openWebAddress,
+                                                [this] { m_platform->open(); });
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 

@@ -24,8 +24,11 @@ class Bootstrap;
 class DrawController;
 class FavouritesWindow;
 class MainWindow;
+class MainWindowLinks;
 class MessageSink;
 class PlanKindController;
+class PlatformModule;
+class PlatformOpener;
 class StartWindow;
 
 inline const QString kStoreFileName = QString::fromUtf8(kRecordFileName.data(), kRecordFileName.size());
@@ -37,7 +40,8 @@ struct ServerAddresses {
     std::string dataEndpoint;
     QueryConfig query;
     TimeServiceUrls timeServices;
-    std::string caFile; // certificates trusted for HTTPS instead of the system's, when set
+    std::string caFile;         // certificates trusted for HTTPS instead of the system's, when set
+    std::string serviceAddress; // the customer-service page
     static ServerAddresses fromBuild();
 };
 
@@ -55,6 +59,8 @@ class Application : public QObject {
     // when missing and opened, the start window, the settings of 定位计划. False when the record
     // file cannot be opened (the message has been shown; the program ends with code 0).
     bool start();
+    // Where the platform window's module is; beside the program unless a test gives another.
+    void setPlatformModule(const QString& path) { m_platformModulePath = path; }
 
     MainWindow& mainWindow() { return *m_main; }
     StartWindow& startWindow() { return *m_start; }
@@ -66,6 +72,8 @@ class Application : public QObject {
 
     // "管理收藏公式": a fresh favourites window, or the open one brought to the front.
     void openFavourites();
+
+    PlatformOpener* platform() { return m_platform.get(); }
 
     // Saves the current kind's settings; the main window's closing calls it before the program ends.
     void shutDown();
@@ -94,6 +102,10 @@ class Application : public QObject {
     SpawnLauncher m_launcher;
     std::unique_ptr<UpdateDownload> m_update;
     std::unique_ptr<FavouritesWindow> m_favourites;
+    QString m_platformModulePath;
+    std::unique_ptr<PlatformModule> m_platformModule;
+    std::unique_ptr<PlatformOpener> m_platform;
+    std::unique_ptr<MainWindowLinks> m_links;
     bool m_shutDown = false;
 };
 

@@ -52,6 +52,15 @@ std::string page(const std::string& title, const std::string& body) {
            body + "\n</body></html>\n";
 }
 
+// The platform pages record in their body's attributes whether a right click reached them (the
+// program's platform window lets none through) and the button of the last press that did.
+constexpr const char* kClickRecorder = "<script>\n"
+                                       "document.addEventListener('contextmenu', function () { "
+                                       "document.body.dataset.contextmenu = 'reached'; });\n"
+                                       "document.addEventListener('mousedown', function (e) { "
+                                       "document.body.dataset.mousedown = String(e.button); });\n"
+                                       "</script>";
+
 // A stand-in that says what it is when run; padded to 512 KiB, the smallest size the program
 // accepts as an update.
 std::string placeholderUpdate() {
@@ -121,11 +130,20 @@ std::string prepareDataDir(const std::string& dataDir) {
         if (!error.empty())
             return error;
     }
+    if (std::string error =
+            writeIfMissing(root / "ad" / "service.html",
+                           page("联系客服", "<p>演示服务器的客服页面：软件客服QQ 55501234。</p>"));
+        !error.empty())
+        return error;
     for (const auto& [name, content] :
-         {std::pair{"index.html", page("演示平台", "<p>欢迎访问演示平台。</p>"
-                                                   "<p><a href=\"signup.html\">注册新用户帐号</a></p>")},
-          std::pair{"signup.html", page("注册新用户帐号", "<p>演示平台不接受注册。</p>"
-                                                          "<p><a href=\"index.html\">返回首页</a></p>")}})
+         {std::pair{"index.html",
+                    page("演示平台", std::string("<p>欢迎访问演示平台。</p>"
+                                                 "<p><a href=\"signup.html\">注册新用户帐号</a></p>") +
+                                         kClickRecorder)},
+          std::pair{"signup.html",
+                    page("注册新用户帐号", std::string("<p>演示平台不接受注册。</p>"
+                                                       "<p><a href=\"index.html\">返回首页</a></p>") +
+                                               kClickRecorder)}})
         if (std::string error = writeIfMissing(root / "platform" / name, content); !error.empty())
             return error;
     if (std::string error = writeIfMissing(updateFilePath(dataDir), placeholderUpdate()); !error.empty())

@@ -3,6 +3,7 @@
 // never overwritten):
 //   qlstore.sqlite          table BZ (the program's version, a welcome text, five adverts, a platform)
 //   ad/ad1.png .. ad5.png   advert pictures; ad/1.html .. 5.html their link pages
+//   ad/service.html         the customer-service page
 //   platform/index.html, platform/signup.html   the recommended platform's pages
 //   update/qingluan-update  the update file (a placeholder until a real build is put there)
 // Served under /ql/ad/, /ql/platform/ and the update path of the build settings.

@@ -10,6 +10,8 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libssl-dev zlib1g-dev
   curl openssl nginx
   desktop-file-utils dpkg-dev iproute2 util-linux
+  # The platform window's browser engine, and the X server its window tests run under.
+  qt6-webengine-dev libqt6webenginecore6-bin qt6-qpa-plugins xvfb xauth
 )
 
 missing=()

@@ -8,22 +8,20 @@
 #include "app/version.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
+#include "app/widgets/web_address.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
-#include "base/log.h"
 #include "base/text_split.h"
 #include "base/time_text.h"
 #include "net/plain_read.h"
 #include "net/self_update.h"
 #include "ui/qt_text.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 namespace ql::app {
 
@@ -33,16 +31,6 @@ namespace {
 constexpr std::size_t kAdvertSlots = 5;
 
 } // namespace
-
-bool openWebAddress(const QString& address) {
-    const QUrl url(address);
-    if (!url.isValid() ||
-        (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https"))) {
-        logLine(LogCategory::App, "refused to open a non-web address");
-        return false;
-    }
-    return QDesktopServices::openUrl(url);
-}
 
 Bootstrap::Bootstrap(StartWindow& start, MainWindow& main, DrawController& draws, MessageSink& messages,
                      BootstrapServices services)

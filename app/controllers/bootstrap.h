@@ -78,8 +78,4 @@ class Bootstrap : public QObject {
     ui::WorkerSlot m_advertWorker;
 };
 
-// Opens a web address from the server in the desktop's browser; anything but http and https is
-// refused.
-bool openWebAddress(const QString& address);
-
 } // namespace ql::app

@@ -2,6 +2,8 @@
 
 #include "app/widgets/form_builder.h"
 
+#include <QMouseEvent>
+
 namespace ql::app {
 
 FunctionStrip::FunctionStrip(QWidget* parent) : QFrame(parent) {
@@ -22,11 +24,24 @@ AdvertStrip::AdvertStrip(QWidget* parent) : QFrame(parent) {
         QLabel* picture = a.label(pictureNames[i], QString(), {static_cast<int>(i) * 102, 0, 100, 40});
         picture->setScaledContents(true);
         picture->setFrameShape(QFrame::Box);
+        picture->setCursor(Qt::PointingHandCursor);
+        picture->installEventFilter(this);
         LinkLabel* link = a.in(picture).link(linkNames[i], QString(), {0, 0, 100, 40});
         link->setVisible(false);
         pictures[i] = picture;
         links[i] = link;
     }
+}
+
+bool AdvertStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            if (watched == pictures[i] && mouse->button() == Qt::LeftButton &&
+                pictures[i]->rect().contains(mouse->position().toPoint()))
+                emit pictureClicked(i);
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace ql::app

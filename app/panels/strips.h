@@ -32,6 +32,13 @@ class AdvertStrip : public QFrame {
 
     std::array<QLabel*, 4> pictures{}; // `图12` .. `图15`
     std::array<LinkLabel*, 4> links{}; // `超q12` .. `超q15`
+
+  signals:
+    // A left click on picture 0..3; its hidden link holds the target.
+    void pictureClicked(std::size_t slot);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace ql::app

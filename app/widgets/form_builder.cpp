@@ -45,6 +45,14 @@ QPlainTextEdit* FormBuilder::textBox(const char* name, const QString& text, QRec
     return place(new QPlainTextEdit(text, m_parent), name, rect);
 }
 
+QProgressBar* FormBuilder::progress(const char* name, QRect rect) const {
+    auto* bar = place(new QProgressBar(m_parent), name, rect);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
 QComboBox* FormBuilder::combo(const char* name, const QStringList& items, QRect rect) const {
     auto* box = place(new QComboBox(m_parent), name, rect);
     box->addItems(items);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
@@ -37,6 +38,8 @@ class FormBuilder {
     QRadioButton* radio(const char* name, const QString& caption, QRect place) const;
     QLineEdit* edit(const char* name, const QString& text, QRect place) const;
     QPlainTextEdit* textBox(const char* name, const QString& text, QRect place) const;
+    // A percent bar from 0 to 100 without a text.
+    QProgressBar* progress(const char* name, QRect place) const;
     QComboBox* combo(const char* name, const QStringList& items, QRect place) const;
     QGroupBox* group(const char* name, const QString& title, QRect place) const;
     QFrame* frame(const char* name, QRect place) const;

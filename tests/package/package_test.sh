@@ -56,7 +56,8 @@ check "control scripts are there" grep -q "postinst" "$tmp/info"
 expected=(/usr/bin/qingluan /usr/bin/qingluan-engine /usr/bin/qingluan-server
   /usr/share/applications/qingluan.desktop
   /usr/share/man/man1/qingluan.1.gz /usr/share/man/man1/qingluan-engine.1.gz
-  /usr/share/man/man1/qingluan-server.1.gz /usr/lib/systemd/system/qingluan-server.service)
+  /usr/share/man/man1/qingluan-server.1.gz /usr/lib/systemd/system/qingluan-server.service
+  /usr/lib/qingluan/qingluan-platform.so)
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/qingluan.png")
 done
