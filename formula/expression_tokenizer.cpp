@@ -40,7 +40,7 @@ std::string cleanOutsideQuotes(std::string_view piece) {
 
 // A run of operator characters starting at `begin`: the first one is an operator of its own,
 // each following one combines with the byte before it. Returns where the walk resumes.
-std::size_t readOperatorRun(const std::string& source, std::size_t begin, TokenList& tokens) {
+std::size_t readOperatorRun(std::string_view source, std::size_t begin, TokenList& tokens) {
     tokens.push_back({TokenKind::Operator, std::string(1, mapBracket(source[begin]))});
     std::size_t j = begin + 1;
     for (; j < source.size() && isOperatorCharacter(source[j]) && source[j] != '"'; ++j) {
@@ -73,6 +73,10 @@ bool needsNoCleaning(std::string_view text) {
 
 } // namespace
 
+bool ExpressionEvaluator::preparesUnchanged(std::string_view text) {
+    return needsNoCleaning(text);
+}
+
 std::string ExpressionEvaluator::prepare(std::string_view text, bool formatAfter) {
     if (needsNoCleaning(text))
         return formatAfter ? format(text) : std::string(text);
@@ -98,8 +102,21 @@ std::string ExpressionEvaluator::prepare(std::string_view text, bool formatAfter
 }
 
 void ExpressionEvaluator::tokenize(std::string_view expression, TokenList& tokens) {
+    cutTokens(prepare(expression, false), tokens, nullptr);
+}
+
+void ExpressionEvaluator::cutTokens(std::string_view source, TokenList& tokens,
+                                    std::vector<std::size_t>* origins) const {
     tokens.clear();
-    const std::string source = prepare(expression, false);
+    if (origins)
+        origins->clear();
+    const auto add = [&](Token token, std::size_t origin) {
+        tokens.push_back(std::move(token));
+        if (origins) {
+            origins->resize(tokens.size(), kNoOrigin);
+            origins->back() = origin;
+        }
+    };
     const std::size_t n = source.size();
     std::size_t i = 0;
     while (i < n) {
@@ -107,28 +124,30 @@ void ExpressionEvaluator::tokenize(std::string_view expression, TokenList& token
         if (c == '"') {
             const std::size_t close = source.find('"', i + 1);
             const std::size_t stop = close == std::string::npos ? n : close;
-            tokens.push_back({TokenKind::Value, source.substr(i + 1, stop - i - 1)});
+            add({TokenKind::Value, std::string(source.substr(i + 1, stop - i - 1))}, kNoOrigin);
             i = close == std::string::npos ? n : close + 1;
         } else if (isDigit(c)) {
             // Letters and points continue a number: 12ab and 1.5.2 are single values.
             std::size_t j = i + 1;
             while (j < n && !(isOperatorCharacter(source[j]) && source[j] != '.'))
                 ++j;
-            tokens.push_back({TokenKind::Value, source.substr(i, j - i)});
+            add({TokenKind::Value, std::string(source.substr(i, j - i))}, i);
             i = j;
         } else if (isOperatorCharacter(c)) {
             i = readOperatorRun(source, i, tokens);
+            if (origins)
+                origins->resize(tokens.size(), kNoOrigin);
         } else {
             std::size_t j = i + 1;
             while (j < n && !isOperatorCharacter(source[j]))
                 ++j;
             const bool call = j < n && mapBracket(source[j]) == '(';
-            tokens.push_back({call ? TokenKind::Call : TokenKind::Name, source.substr(i, j - i)});
+            add({call ? TokenKind::Call : TokenKind::Name, std::string(source.substr(i, j - i))}, i);
             i = j;
         }
     }
     if (tokens.empty()) {
-        tokens.push_back({TokenKind::Value, ""});
+        add({TokenKind::Value, ""}, kNoOrigin);
         return;
     }
     // A call is its Call token, its arguments and its closing bracket: the opening one goes.
@@ -140,11 +159,16 @@ void ExpressionEvaluator::tokenize(std::string_view expression, TokenList& token
             continue;
         }
         afterCall = tokens[k].kind == TokenKind::Call;
-        if (kept != k)
+        if (kept != k) {
             tokens[kept] = std::move(tokens[k]);
+            if (origins)
+                (*origins)[kept] = (*origins)[k];
+        }
         ++kept;
     }
     tokens.resize(kept);
+    if (origins)
+        origins->resize(kept);
 }
 
 std::string ExpressionEvaluator::format(std::string_view expression) {
