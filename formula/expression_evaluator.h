@@ -56,14 +56,12 @@ class ExpressionEvaluator {
     // clone copies every field.
     ExpressionEvaluator(const ExpressionEvaluator&) = default;
 
-    // Marks a token that has no text of its own in the source: operators, string literals and
-    // the empty values of omitted arguments.
-    static constexpr std::size_t kNoOrigin = static_cast<std::size_t>(-1);
     // Whether prepare gives the text back unchanged (plain ASCII without blanks, tabs and quotes).
     static bool preparesUnchanged(std::string_view text);
-    // The tokenizer over a prepared text. With origins, each token's entry is where its text
-    // starts in the source (number literals, names and calls), kNoOrigin for the others.
-    void cutTokens(std::string_view source, TokenList& tokens, std::vector<std::size_t>* origins) const;
+    // The tokenizer over a prepared text. With drawLettersAsDigits the letters A..E (a..e) are
+    // taken for the digits a draw puts in their place, so the tokens get the kinds they have
+    // for every draw while keeping the letters in their texts.
+    void cutTokens(std::string_view source, TokenList& tokens, bool drawLettersAsDigits) const;
 
   private:
     // The steps of one round of evaluateTokens over its group; they keep the group's end on the

@@ -24,13 +24,26 @@ int binaryPass(const Token& token) {
     if (token.kind != TokenKind::Operator)
         return -1;
     const std::string& t = token.text;
-    if (t == "*" || t == "/" || t == "\\" || t == "%")
-        return 0;
-    if (t == "+")
-        return 1;
-    if (t == "$")
-        return 2;
-    if (t == "==" || t == "!=" || t == "<" || t == ">" || t == "<=" || t == ">=" || t == "?=")
+    if (t.size() == 1) {
+        switch (t[0]) {
+        case '*':
+        case '/':
+        case '\\':
+        case '%':
+            return 0;
+        case '+':
+            return 1;
+        case '$':
+            return 2;
+        case '<':
+        case '>':
+            return 3;
+        default:
+            return -1;
+        }
+    }
+    if (t.size() == 2 && t[1] == '=' &&
+        (t[0] == '=' || t[0] == '!' || t[0] == '<' || t[0] == '>' || t[0] == '?'))
         return 3;
     if (t == "&&" || t == "||")
         return 4;

@@ -5,6 +5,8 @@
 
 #include "base/text_split.h"
 
+#include <array>
+
 namespace ql {
 
 namespace {
@@ -12,8 +14,16 @@ namespace {
 constexpr std::string_view kOperatorCharacters = "{[(\",)]}-*/\\%+$>.<=!?|&";
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
 
+// One entry per byte value, looked up for every byte of every formula.
+constexpr std::array<bool, 256> kIsOperatorCharacter = [] {
+    std::array<bool, 256> table{};
+    for (const char c : kOperatorCharacters)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool isOperatorCharacter(char c) {
-    return kOperatorCharacters.find(c) != std::string_view::npos;
+    return kIsOperatorCharacter[static_cast<unsigned char>(c)];
 }
 
 bool isDigit(char c) {
@@ -102,20 +112,16 @@ std::string ExpressionEvaluator::prepare(std::string_view text, bool formatAfter
 }
 
 void ExpressionEvaluator::tokenize(std::string_view expression, TokenList& tokens) {
-    cutTokens(prepare(expression, false), tokens, nullptr);
+    cutTokens(prepare(expression, false), tokens, false);
 }
 
 void ExpressionEvaluator::cutTokens(std::string_view source, TokenList& tokens,
-                                    std::vector<std::size_t>* origins) const {
+                                    bool drawLettersAsDigits) const {
     tokens.clear();
-    if (origins)
-        origins->clear();
-    const auto add = [&](Token token, std::size_t origin) {
-        tokens.push_back(std::move(token));
-        if (origins) {
-            origins->resize(tokens.size(), kNoOrigin);
-            origins->back() = origin;
-        }
+    tokens.reserve(source.size() + 1);
+    const auto add = [&](Token token) { tokens.push_back(std::move(token)); };
+    const auto startsNumber = [drawLettersAsDigits](char c) {
+        return isDigit(c) || (drawLettersAsDigits && ((c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e')));
     };
     const std::size_t n = source.size();
     std::size_t i = 0;
@@ -124,30 +130,28 @@ void ExpressionEvaluator::cutTokens(std::string_view source, TokenList& tokens,
         if (c == '"') {
             const std::size_t close = source.find('"', i + 1);
             const std::size_t stop = close == std::string::npos ? n : close;
-            add({TokenKind::Value, std::string(source.substr(i + 1, stop - i - 1))}, kNoOrigin);
+            add({TokenKind::Value, std::string(source.substr(i + 1, stop - i - 1))});
             i = close == std::string::npos ? n : close + 1;
-        } else if (isDigit(c)) {
+        } else if (startsNumber(c)) {
             // Letters and points continue a number: 12ab and 1.5.2 are single values.
             std::size_t j = i + 1;
             while (j < n && !(isOperatorCharacter(source[j]) && source[j] != '.'))
                 ++j;
-            add({TokenKind::Value, std::string(source.substr(i, j - i))}, i);
+            add({TokenKind::Value, std::string(source.substr(i, j - i))});
             i = j;
         } else if (isOperatorCharacter(c)) {
             i = readOperatorRun(source, i, tokens);
-            if (origins)
-                origins->resize(tokens.size(), kNoOrigin);
         } else {
             std::size_t j = i + 1;
             while (j < n && !isOperatorCharacter(source[j]))
                 ++j;
             const bool call = j < n && mapBracket(source[j]) == '(';
-            add({call ? TokenKind::Call : TokenKind::Name, std::string(source.substr(i, j - i))}, i);
+            add({call ? TokenKind::Call : TokenKind::Name, std::string(source.substr(i, j - i))});
             i = j;
         }
     }
     if (tokens.empty()) {
-        add({TokenKind::Value, ""}, kNoOrigin);
+        add({TokenKind::Value, ""});
         return;
     }
     // A call is its Call token, its arguments and its closing bracket: the opening one goes.
@@ -159,16 +163,11 @@ void ExpressionEvaluator::cutTokens(std::string_view source, TokenList& tokens,
             continue;
         }
         afterCall = tokens[k].kind == TokenKind::Call;
-        if (kept != k) {
+        if (kept != k)
             tokens[kept] = std::move(tokens[k]);
-            if (origins)
-                (*origins)[kept] = (*origins)[k];
-        }
         ++kept;
     }
     tokens.resize(kept);
-    if (origins)
-        origins->resize(kept);
 }
 
 std::string ExpressionEvaluator::format(std::string_view expression) {

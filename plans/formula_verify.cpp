@@ -2,7 +2,6 @@
 
 #include "base/number_text.h"
 #include "plans/plan_accuracy.h"
-#include "plans/plan_family.h"
 #include "plans/plan_run.h"
 
 #include <algorithm>
@@ -11,31 +10,6 @@
 namespace ql {
 
 namespace {
-
-// One formula's replay; the rule is rebuilt at each prediction because the pair is read then.
-class Verifier {
-  public:
-    Verifier(std::span<const GridRow> rows, std::string_view kind, PredictionInputs& inputs)
-        : m_rows(rows), m_kind(kind), m_inputs(inputs), m_rule(kind, {}) {}
-
-    std::string_view result(int row) const { return m_rows[static_cast<std::size_t>(row - 1)].result; }
-
-    std::string predict(std::string_view draw) {
-        const std::string formula = m_inputs.formula();
-        const int count = m_inputs.codeCount();
-        if (m_rule.family() == PlanFamily::DragonTiger)
-            m_rule = FamilyRule(m_kind, m_inputs.pairText());
-        return m_rule.codes(formula, draw, count);
-    }
-
-    bool hits(std::string_view draw, std::string_view codes) const { return m_rule.hits(draw, codes); }
-
-  private:
-    std::span<const GridRow> m_rows;
-    std::string_view m_kind;
-    PredictionInputs& m_inputs;
-    FamilyRule m_rule;
-};
 
 void countHit(SearchCounters& c) {
     ++c.hits;
@@ -53,30 +27,33 @@ void countMiss(SearchCounters& c) {
 
 } // namespace
 
-Verification verifyFormula(std::span<const GridRow> rows, int startItem, std::string_view kind,
-                           PredictionInputs& inputs) {
+Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
+                           const PreparedFormula& formula, int codeCount, double periodLength) {
     Verification v;
     if (!planWindowFits(rows.size(), startItem))
         return v;
-    Verifier verifier(rows, kind, inputs);
+    const auto result = [rows](int row) -> std::string_view {
+        return rows[static_cast<std::size_t>(row - 1)].result;
+    };
     int row = startItem - 3;
-    v.codes = verifier.predict(verifier.result(row + 1));
+    v.codes = rule.codes(formula, result(row + 1), codeCount);
+    FamilyRule::CodeDigits codeDigits = FamilyRule::codeDigits(v.codes);
 
     while (row > 0) {
-        const double n = inputs.periodLength();
         int i = 1;
         bool ended = false;
-        for (; atMost(i, n + 1); ++i) {
-            const std::string_view draw = verifier.result(row);
-            if (verifier.hits(draw, v.codes)) {
+        for (; atMost(i, periodLength + 1); ++i) {
+            const std::string_view draw = result(row);
+            if (rule.hits(draw, v.codes, codeDigits)) {
                 countHit(v.counters);
                 ended = true;
-            } else if (std::fabs(i - inputs.periodLength()) <= kTolerance) {
+            } else if (std::fabs(i - periodLength) <= kTolerance) {
                 countMiss(v.counters);
                 ended = true;
             }
             if (ended) {
-                v.codes = verifier.predict(draw);
+                v.codes = rule.codes(formula, draw, codeCount);
+                codeDigits = FamilyRule::codeDigits(v.codes);
                 --row;
                 break;
             }
