@@ -87,7 +87,8 @@ void searchThroughput(benchmark::State& state, std::string name, std::string pla
     Clock::duration elapsed{};
     for (auto _ : state) {
         BenchHost host(startItem);
-        ql::SearchRequest request{planType, rows, threads, path, std::make_shared<CountedRandomFeed>(formulas)};
+        ql::SearchRequest request{planType, rows, threads, path,
+                                  std::make_shared<CountedRandomFeed>(formulas)};
         const std::atomic<bool> stop{false};
         const auto began = Clock::now();
         tested += ql::runFormulaSearch(host, request, stop);
@@ -95,7 +96,8 @@ void searchThroughput(benchmark::State& state, std::string name, std::string pla
         benchmark::DoNotOptimize(host.rows);
     }
     const double seconds = std::chrono::duration<double>(elapsed).count();
-    state.counters["formulas/s"] = benchmark::Counter(static_cast<double>(tested), benchmark::Counter::kIsRate);
+    state.counters["formulas/s"] =
+        benchmark::Counter(static_cast<double>(tested), benchmark::Counter::kIsRate);
     searchRates()[name] = static_cast<double>(tested) / seconds;
 }
 
@@ -107,8 +109,8 @@ void registerSearchBenchmarks() {
         for (const int window : kWindows) {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
             const auto add = [&](const std::string& name, ql::FormulaPath path, int threads) {
-                benchmark::RegisterBenchmark((prefix + name).c_str(), searchThroughput, prefix + name, kind, window,
-                                             path, threads)
+                benchmark::RegisterBenchmark((prefix + name).c_str(), searchThroughput, prefix + name, kind,
+                                             window, path, threads)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
                     ->MinTime(0.5);
@@ -158,8 +160,8 @@ class StackMachine {
             }
             Step literal{'n', 0, {}};
             std::size_t end = i;
-            while (end < formula.size() && formula[end] != '+' && formula[end] != '-' && formula[end] != '*' &&
-                   formula[end] != '/')
+            while (end < formula.size() && formula[end] != '+' && formula[end] != '-' &&
+                   formula[end] != '*' && formula[end] != '/')
                 ++end;
             double weight = 1;
             for (std::size_t k = end; k-- > i; weight *= 10) {
@@ -237,8 +239,10 @@ void stackMachineBaseline(benchmark::State& state) {
                     digits[i] = draw[static_cast<std::size_t>(i)] - '0';
                 benchmark::DoNotOptimize(machine.evaluate(digits));
             }
-    const double calls = static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
-    callTimes()["stack machine"] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    const double calls =
+        static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
+    callTimes()["stack machine"] =
+        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
 }
 
@@ -253,7 +257,8 @@ void formulaDigits(benchmark::State& state, ql::FormulaPath path) {
         for (const ql::PreparedFormula& formula : prepared)
             for (const std::string& draw : draws)
                 benchmark::DoNotOptimize(formula.digits(draw, 5));
-    const double calls = static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
+    const double calls =
+        static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
     callTimes()[path == ql::FormulaPath::Compiled ? "compiled" : "literal"] =
         std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
@@ -268,8 +273,8 @@ void registerDigitBenchmarks() {
 void printRatios() {
     const auto& rates = searchRates();
     std::printf("\nratios from this run, %u cores\n", std::thread::hardware_concurrency());
-    std::printf("%-16s %8s %12s %12s %12s %10s %10s %12s\n", "search", "window", "literal 1/s", "compiled 1/s",
-                "compiled 2/s", "1: c/l", "2w / 1w", "2w c / 1 l");
+    std::printf("%-16s %8s %12s %12s %12s %10s %10s %12s\n", "search", "window", "literal 1/s",
+                "compiled 1/s", "compiled 2/s", "1: c/l", "2w / 1w", "2w c / 1 l");
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
@@ -282,15 +287,16 @@ void printRatios() {
             const double two = rate("compiled2");
             if (literal == 0 || one == 0)
                 continue;
-            std::printf("%-16s %8d %12.0f %12.0f %12.0f %9.1fx %9.2fx %11.1fx\n", kind, window - 3, literal, one, two,
-                        one / literal, two / one, two / literal);
+            std::printf("%-16s %8d %12.0f %12.0f %12.0f %9.1fx %9.2fx %11.1fx\n", kind, window - 3, literal,
+                        one, two, one / literal, two / one, two / literal);
         }
     const auto& times = callTimes();
     if (times.count("stack machine") && times.count("compiled") && times.count("literal"))
         std::printf("formula digits: compiled %.1f ns, stack machine %.1f ns (%.2fx), text evaluator %.1f ns "
                     "(%.1fx the compiled path)\n",
-                    times.at("compiled"), times.at("stack machine"), times.at("compiled") / times.at("stack machine"),
-                    times.at("literal"), times.at("literal") / times.at("compiled"));
+                    times.at("compiled"), times.at("stack machine"),
+                    times.at("compiled") / times.at("stack machine"), times.at("literal"),
+                    times.at("literal") / times.at("compiled"));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 
 namespace ql {
 
@@ -13,42 +12,35 @@ bool isDigit(char c) {
 }
 
 // The usual case: the value and the draw hold digits only, so a bit per digit tracks what was
-// seen. False (and nothing written) when a character other than a digit comes before the codes
-// are complete.
-bool pickDigitCodes(std::string_view valueCharacters, std::string_view drawNumber, int count, bool keepOrder,
-                    char* codes, std::size_t& length) {
+// seen. False when a character other than a digit comes before the codes are complete.
+bool pickDigits(std::string_view valueCharacters, std::string_view drawNumber, int count, char* picked,
+                unsigned& length, unsigned& seen) {
     const unsigned wanted = count < 10 ? static_cast<unsigned>(count) : 10u;
-    unsigned seen = 0;
+    unsigned bits = 0;
     unsigned n = 0;
-    char picked[10];
-    for (const std::string_view part : {valueCharacters, drawNumber}) {
-        for (const char c : part) {
-            if (n == wanted)
-                break;
-            const auto digit = static_cast<unsigned char>(c - '0');
+    const auto take = [&](std::string_view part) {
+        for (std::size_t i = 0; i < part.size() && n < wanted; ++i) {
+            const unsigned digit = static_cast<unsigned char>(part[i]) - unsigned{'0'};
             if (digit > 9)
                 return false;
-            const unsigned bit = 1u << digit;
-            if (!(seen & bit)) {
-                seen |= bit;
-                picked[n++] = c;
-            }
+            // Written every time, kept only when the digit is new.
+            picked[n] = part[i];
+            n += ((bits >> digit) & 1u) ^ 1u;
+            bits |= 1u << digit;
         }
-    }
+        return true;
+    };
+    if (!take(valueCharacters) || !take(drawNumber))
+        return false;
     // "0123456789" ends the pool: the smallest digits not seen yet complete the codes.
     for (unsigned digit = 0; n < wanted; ++digit) {
-        if (!(seen & (1u << digit))) {
-            seen |= 1u << digit;
+        if (!(bits & (1u << digit))) {
+            bits |= 1u << digit;
             picked[n++] = static_cast<char>('0' + digit);
         }
     }
     length = n;
-    if (keepOrder) {
-        std::memcpy(codes, picked, n);
-        return true;
-    }
-    for (unsigned i = 0; seen != 0; ++i, seen &= seen - 1)
-        codes[i] = static_cast<char>('0' + std::countr_zero(seen));
+    seen = bits;
     return true;
 }
 
@@ -58,10 +50,19 @@ std::string pickCodes(std::string_view valueCharacters, std::string_view drawNum
                       bool keepOrder) {
     if (count <= 0)
         return {};
-    char codes[10];
-    std::size_t length = 0;
-    if (pickDigitCodes(valueCharacters, drawNumber, count, keepOrder, codes, length))
-        return std::string(codes, length);
+    {
+        char digits[10];
+        unsigned length = 0;
+        unsigned bits = 0;
+        if (pickDigits(valueCharacters, drawNumber, count, digits, length, bits)) {
+            if (keepOrder)
+                return std::string(digits, length);
+            char sorted[10];
+            for (unsigned i = 0; bits != 0; ++i, bits &= bits - 1)
+                sorted[i] = static_cast<char>('0' + std::countr_zero(bits));
+            return std::string(sorted, length);
+        }
+    }
 
     std::string picked;
     std::array<bool, 256> seen{};
@@ -91,6 +92,20 @@ std::string pickCodes(std::string_view valueCharacters, std::string_view drawNum
     for (std::size_t digit = 0; digit < tally.size(); ++digit)
         sorted.append(static_cast<std::size_t>(tally[digit]), static_cast<char>('0' + digit));
     return sorted;
+}
+
+unsigned pickCodeDigits(std::string_view valueCharacters, std::string_view drawNumber, int count) {
+    if (count <= 0)
+        return 0;
+    char picked[10];
+    unsigned length = 0;
+    unsigned seen = 0;
+    if (pickDigits(valueCharacters, drawNumber, count, picked, length, seen))
+        return seen;
+    unsigned digits = 0;
+    for (const char c : pickCodes(valueCharacters, drawNumber, count, false))
+        digits |= 1u << (c - '0');
+    return digits;
 }
 
 } // namespace ql

@@ -19,4 +19,8 @@ inline bool keptInPool(char c) {
 std::string pickCodes(std::string_view valueCharacters, std::string_view drawNumber, int count,
                       bool keepOrder);
 
+// The digits of pickCodes(valueCharacters, drawNumber, count, false) as bits (bit d for the digit
+// d); the sorted codes are digits only, so these bits are all a hit test needs of them.
+unsigned pickCodeDigits(std::string_view valueCharacters, std::string_view drawNumber, int count);
+
 } // namespace ql

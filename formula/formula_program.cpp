@@ -179,21 +179,36 @@ std::string FormulaProgram::value(std::string_view drawNumber, const DrawDigits&
     return run.text(result);
 }
 
-std::string FormulaProgram::digits(std::string_view drawNumber, const DrawDigits& digits, int count,
-                                   bool keepOrder) const {
+// Hands the value's characters for the pool (without ".", "e", "-" and "+") to `pick`.
+template <typename Pick>
+auto FormulaProgram::withValueCharacters(std::string_view drawNumber, const DrawDigits& digits,
+                                         Pick pick) const {
     if (!m_errorText.empty())
-        return pickCodes({}, drawNumber, count, keepOrder);
+        return pick(std::string_view());
     ProgramRun run(*this, drawNumber, digits);
     const Value& result = run.run();
     if (result.kind == ValueKind::Number) {
         ValueDigitsBuffer buffer;
-        return pickCodes(formulaValueDigits(result.number, buffer), drawNumber, count, keepOrder);
+        return pick(formulaValueDigits(result.number, buffer));
     }
     std::string kept;
     for (const char c : run.text(result))
         if (keptInPool(c))
             kept += c;
-    return pickCodes(kept, drawNumber, count, keepOrder);
+    return pick(std::string_view(kept));
+}
+
+std::string FormulaProgram::digits(std::string_view drawNumber, const DrawDigits& digits, int count,
+                                   bool keepOrder) const {
+    return withValueCharacters(drawNumber, digits, [&](std::string_view characters) {
+        return pickCodes(characters, drawNumber, count, keepOrder);
+    });
+}
+
+unsigned FormulaProgram::codeDigits(std::string_view drawNumber, const DrawDigits& digits, int count) const {
+    return withValueCharacters(drawNumber, digits, [&](std::string_view characters) {
+        return pickCodeDigits(characters, drawNumber, count);
+    });
 }
 
 } // namespace ql

@@ -72,8 +72,13 @@ class FormulaProgram {
     // formulaDigits of the formula and this draw.
     std::string digits(std::string_view drawNumber, const DrawDigits& digits, int count,
                        bool keepOrder) const;
+    // The digits of digits(drawNumber, digits, count, false) as bits.
+    unsigned codeDigits(std::string_view drawNumber, const DrawDigits& digits, int count) const;
 
   private:
+    template <typename Pick>
+    auto withValueCharacters(std::string_view drawNumber, const DrawDigits& digits, Pick pick) const;
+
     friend class FormulaTrace;
     friend class ProgramRun;
 

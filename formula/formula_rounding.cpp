@@ -20,14 +20,14 @@ constexpr int kLargestExactPower = 22;
 constexpr int kSignificantDigits = 13;
 
 // |value| × 10^scale with one correct rounding; needs |scale| <= 22.
-double scaled(double magnitude, int scale) {
+[[gnu::always_inline]] inline double scaled(double magnitude, int scale) {
     return scale >= 0 ? magnitude * kPowersOfTen[static_cast<std::size_t>(scale)]
                       : magnitude / kPowersOfTen[static_cast<std::size_t>(-scale)];
 }
 
 // The scale that brings a positive finite magnitude into [10^12, 10^13): 12 minus its decimal
 // exponent. False when that needs a power of ten that is not exact.
-bool significandScale(double magnitude, int& scale, double& significand) {
+[[gnu::always_inline]] inline bool significandScale(double magnitude, int& scale, double& significand) {
     // floor(log2) from the exponent bits, then floor(log10) from it: low by at most one.
     const int binaryExponent =
         static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
@@ -47,7 +47,7 @@ bool significandScale(double magnitude, int& scale, double& significand) {
 // The 13-digit rounding of a finite non-zero x, done in binary: the scaled value is within half
 // an ulp of the exact one, so unless it lies within an ulp of a half its nearest whole number is
 // the rounded significand r, and r / 10^scale is the double that reading the decimal text gives.
-bool roundInBinary(double x, double& rounded) {
+[[gnu::always_inline]] inline bool roundInBinary(double x, double& rounded) {
     const double magnitude = std::fabs(x);
     int scale = 0;
     double significand = 0;

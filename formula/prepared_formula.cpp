@@ -31,4 +31,14 @@ std::string PreparedFormula::digits(std::string_view drawNumber, int count, bool
     return formulaDigits(m_text, drawNumber, count, keepOrder);
 }
 
+unsigned PreparedFormula::codeDigits(std::string_view drawNumber, int count) const {
+    FormulaProgram::DrawDigits digits;
+    if (m_program && FormulaProgram::readDrawDigits(drawNumber, digits))
+        return m_program->codeDigits(drawNumber, digits, count);
+    unsigned bits = 0;
+    for (const char c : formulaDigits(m_text, drawNumber, count))
+        bits |= 1u << (c - '0');
+    return bits;
+}
+
 } // namespace ql

@@ -29,6 +29,9 @@ class PreparedFormula {
     std::string value(std::string_view drawNumber, std::string* error = nullptr) const;
     // formulaDigits(text(), drawNumber, count, keepOrder).
     std::string digits(std::string_view drawNumber, int count, bool keepOrder = false) const;
+    // The digits of digits(drawNumber, count) as bits (bit d for the digit d): all that a test
+    // of which digits occur needs, without the text.
+    unsigned codeDigits(std::string_view drawNumber, int count) const;
 
   private:
     std::string m_text;

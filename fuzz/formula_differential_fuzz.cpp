@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(error == evaluator.errorMessage("", false));
         const int count = static_cast<int>((mode >> 1) % 12 + d) % 12;
         const bool keepOrder = ((mode >> 5) + d) % 2 == 1;
-        require(prepared.digits(draw, count, keepOrder) == ql::formulaDigits(formula, draw, count, keepOrder));
+        require(prepared.digits(draw, count, keepOrder) ==
+                ql::formulaDigits(formula, draw, count, keepOrder));
     }
     return 0;
 }

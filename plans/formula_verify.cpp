@@ -25,6 +25,37 @@ void countMiss(SearchCounters& c) {
     c.maxMissStreak = std::max(c.maxMissStreak, c.missStreak);
 }
 
+// The codes in force during a replay. Where the codes are digits only their bits are made for
+// each period; the text of the last codes is made once at the end.
+class CodesInForce {
+  public:
+    CodesInForce(const FamilyRule& rule, const PreparedFormula& formula, int codeCount)
+        : m_rule(rule), m_formula(formula), m_codeCount(codeCount), m_digitsOnly(rule.codesAreDigits()) {}
+
+    void predict(std::string_view draw) {
+        if (m_digitsOnly) {
+            m_from = draw;
+            m_digits = FamilyRule::codeDigits(m_formula, draw, m_codeCount);
+        } else {
+            m_text = m_rule.codes(m_formula, draw, m_codeCount);
+            m_digits = FamilyRule::codeDigits(m_text);
+        }
+    }
+
+    bool hit(std::string_view draw) const { return m_rule.hits(draw, m_text, m_digits); }
+
+    std::string text() const { return m_digitsOnly ? m_rule.codes(m_formula, m_from, m_codeCount) : m_text; }
+
+  private:
+    const FamilyRule& m_rule;
+    const PreparedFormula& m_formula;
+    const int m_codeCount;
+    const bool m_digitsOnly;
+    std::string_view m_from; // the draw the codes came from
+    std::string m_text;      // the codes, where they are not digits only
+    FamilyRule::CodeDigits m_digits;
+};
+
 } // namespace
 
 Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
@@ -36,15 +67,15 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, const F
         return rows[static_cast<std::size_t>(row - 1)].result;
     };
     int row = startItem - 3;
-    v.codes = rule.codes(formula, result(row + 1), codeCount);
-    FamilyRule::CodeDigits codeDigits = FamilyRule::codeDigits(v.codes);
+    CodesInForce codes(rule, formula, codeCount);
+    codes.predict(result(row + 1));
 
     while (row > 0) {
         int i = 1;
         bool ended = false;
         for (; atMost(i, periodLength + 1); ++i) {
             const std::string_view draw = result(row);
-            if (rule.hits(draw, v.codes, codeDigits)) {
+            if (codes.hit(draw)) {
                 countHit(v.counters);
                 ended = true;
             } else if (std::fabs(i - periodLength) <= kTolerance) {
@@ -52,14 +83,14 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, const F
                 ended = true;
             }
             if (ended) {
-                v.codes = rule.codes(formula, draw, codeCount);
-                codeDigits = FamilyRule::codeDigits(v.codes);
+                codes.predict(draw);
                 --row;
                 break;
             }
             --row;
             if (row == 0) {
                 v.openDraws = i;
+                v.codes = codes.text();
                 return v;
             }
         }
@@ -68,6 +99,7 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, const F
             break;
     }
     v.openDraws = 0;
+    v.codes = codes.text();
     return v;
 }
 

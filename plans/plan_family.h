@@ -54,6 +54,12 @@ class FamilyRule {
 
     // The codes of the plan computed from `result` (the draw before the plan's first draw).
     std::string codes(const PreparedFormula& formula, std::string_view result, int codeCount) const;
+    // Whether the codes are the formula's digits in ascending order (定胆, 杀胆, 毒胆): a hit test
+    // then needs only which digits they hold, and codeDigits gives that without the text.
+    bool codesAreDigits() const {
+        return m_family == PlanFamily::Digits || m_family == PlanFamily::Kill ||
+               m_family == PlanFamily::Poison;
+    }
 
     // Whether the draw `result` settles a plan with these codes as a hit.
     bool hits(std::string_view result, std::string_view codes) const;
@@ -64,6 +70,10 @@ class FamilyRule {
         bool onlyDigits = true; // the codes hold nothing but digits, so the bits tell all
     };
     static CodeDigits codeDigits(std::string_view codes);
+    // codeDigits(codes(formula, result, codeCount)) for a rule whose codes are digits.
+    static CodeDigits codeDigits(const PreparedFormula& formula, std::string_view result, int codeCount) {
+        return {formula.codeDigits(result, codeCount), true};
+    }
     // hits(result, codes) with codeDigits(codes) worked out once.
     bool hits(std::string_view result, std::string_view codes, const CodeDigits& digits) const;
 

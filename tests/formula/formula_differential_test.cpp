@@ -32,11 +32,15 @@ unsigned long long setting(const char* name, unsigned long long fallback) {
 // Expression pieces weighted towards what formulas hold, with the rarer rules of the evaluator
 // (strings, names, calls, comparisons, blanks, full-width forms) among them.
 const std::vector<std::pair<std::string, int>> kPieces{
-    {"0", 6},  {"1", 6},  {"2", 4},  {"3", 4}, {"5", 4},  {"7", 4}, {"9", 4},  {"A", 6},  {"B", 6},
-    {"C", 6},  {"D", 6},  {"E", 6},  {"a", 2}, {"e", 2},  {"+", 8}, {"-", 10}, {"*", 8},  {"/", 8},
-    {"\\", 3}, {"%", 3},  {"(", 5},  {")", 5}, {"[", 1},  {"}", 1}, {"$", 2},  {"==", 2}, {"!=", 1},
-    {"<", 2},  {">=", 2}, {"?=", 1}, {"!", 3}, {"&&", 2}, {"||", 2}, {",", 1},  {".", 2},  {"=", 1},
-    {"x", 2},  {"f(", 2}, {"|", 1},  {"?", 1}, {"\"", 1}, {" ", 1}, {"１", 1}, {"＋", 1}, {"00000000000000000", 1},
+    {"0", 6},  {"1", 6},  {"2", 4},  {"3", 4},  {"5", 4},
+    {"7", 4},  {"9", 4},  {"A", 6},  {"B", 6},  {"C", 6},
+    {"D", 6},  {"E", 6},  {"a", 2},  {"e", 2},  {"+", 8},
+    {"-", 10}, {"*", 8},  {"/", 8},  {"\\", 3}, {"%", 3},
+    {"(", 5},  {")", 5},  {"[", 1},  {"}", 1},  {"$", 2},
+    {"==", 2}, {"!=", 1}, {"<", 2},  {">=", 2}, {"?=", 1},
+    {"!", 3},  {"&&", 2}, {"||", 2}, {",", 1},  {".", 2},
+    {"=", 1},  {"x", 2},  {"f(", 2}, {"|", 1},  {"?", 1},
+    {"\"", 1}, {" ", 1},  {"１", 1}, {"＋", 1}, {"00000000000000000", 1},
 };
 
 class ExpressionMaker {
@@ -110,9 +114,9 @@ bool compare(const std::string& text, ExpressionMaker& maker, int draws, Totals&
             const std::lock_guard lock(totals.mutex);
             if (totals.firstDifference.empty())
                 totals.firstDifference = "formula [" + text + "] draw " + draw + ": value " + value + " / " +
-                                         compiledValue + ", error " + error + " / " + compiledError + ", codes(" +
-                                         std::to_string(count) + (keepOrder ? ", kept" : "") + ") " + codes +
-                                         " / " + compiledCodes;
+                                         compiledValue + ", error " + error + " / " + compiledError +
+                                         ", codes(" + std::to_string(count) + (keepOrder ? ", kept" : "") +
+                                         ") " + codes + " / " + compiledCodes;
             totals.failed = true;
             return false;
         }
@@ -124,7 +128,8 @@ bool compare(const std::string& text, ExpressionMaker& maker, int draws, Totals&
 TEST(FormulaDifferential, CompiledPathMatchesTheTextEvaluator) {
     const unsigned long long targetPairs = setting("QL_DIFFERENTIAL_PAIRS", 1'000'000'000'000ULL);
     const auto seconds = std::chrono::seconds(setting("QL_DIFFERENTIAL_SECONDS", 3));
-    const auto threads = static_cast<unsigned>(std::max<unsigned long long>(1, setting("QL_DIFFERENTIAL_THREADS", 1)));
+    const auto threads =
+        static_cast<unsigned>(std::max<unsigned long long>(1, setting("QL_DIFFERENTIAL_THREADS", 1)));
     const std::uint64_t seed = setting("QL_DIFFERENTIAL_SEED", 20240315);
     const auto deadline = std::chrono::steady_clock::now() + seconds;
 
@@ -139,7 +144,8 @@ TEST(FormulaDifferential, CompiledPathMatchesTheTextEvaluator) {
                 std::chrono::steady_clock::now() >= deadline)
                 return;
             const bool shaped = round % 4 != 3;
-            if (!compare(shaped ? source.randomFormula() : maker.expression(), maker, shaped ? 200 : 20, totals))
+            if (!compare(shaped ? source.randomFormula() : maker.expression(), maker, shaped ? 200 : 20,
+                         totals))
                 return;
         }
     };

@@ -87,9 +87,9 @@ TEST(PreparedFormula, CompilesPlainFormulasOnly) {
         const char* formula;
         bool compiled;
     } cases[] = {
-        {"25BE+D445/C1662", true}, {"(A+B)*C", true},      {"", true},           {"A==\"1\"", false},
-        {"A + B", false},          {"Ａ+B", false},        {"A\t+B", false},     {"max(A,B)", true},
-        {"A\x01", false}, // the compiler's own marker byte
+        {"25BE+D445/C1662", true}, {"(A+B)*C", true},  {"", true},
+        {"A==\"1\"", false},       {"A + B", false},   {"Ａ+B", false},
+        {"A\t+B", false},          {"max(A,B)", true}, {"A\x01", false}, // the compiler's own marker byte
     };
     for (const auto& c : cases)
         EXPECT_EQ(PreparedFormula(c.formula).compiled(), c.compiled) << c.formula;
@@ -103,7 +103,8 @@ TEST(PreparedFormula, UnusualDrawsTakeTheTextEvaluator) {
     for (const char* draw : {"12", "", "1a345", "12345678", "١٢٣٤٥"})
         for (const int count : {3, 5, 12})
             for (const bool keepOrder : {false, true})
-                EXPECT_EQ(formula.digits(draw, count, keepOrder), formulaDigits("ABDE+1", draw, count, keepOrder))
+                EXPECT_EQ(formula.digits(draw, count, keepOrder),
+                          formulaDigits("ABDE+1", draw, count, keepOrder))
                     << draw << " " << count;
     EXPECT_EQ(formula.value("12"), "13");
 }
