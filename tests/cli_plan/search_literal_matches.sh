@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The search over given formulas lists byte for byte the same rows on the compiled path as on the
 # text evaluator's path, for every plan type; and the same rows whatever the number of workers.
+# $3 is the number of random formulas (10000; fewer in a sanitizer build, where each costs more).
 set -u
 engine=$1
 history=$2
+count=${3:-10000}
 types=(
   个位计划 十位计划 百位计划 千位计划 万位计划 后二计划 百十位计划 千百位计划 前二计划
   后三计划 中三计划 前三计划 后四计划 前四计划 五星计划 五星毒胆 后四毒胆 后三毒胆 后二毒胆
@@ -20,7 +22,7 @@ fail() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 formulas=$work/formulas.txt
-"$engine" random-formula 10000 >"$formulas" || fail "random-formula: exit $?"
+"$engine" random-formula "$count" >"$formulas" || fail "random-formula: exit $?"
 # Formulas the generator never makes, on both sides of every rule the compiler follows.
 cat >>"$formulas" <<'FORMULAS'
 ABCDE
@@ -67,7 +69,7 @@ three=$("$engine" search --formulas "$formulas" --type 后三计划 --start-item
 
 # --stats: one line on standard error after the search.
 stats=$("$engine" search --formulas "$formulas" --threads 2 --stats <"$history" 2>&1 >/dev/null)
-[[ $stats =~ ^searched\ 10020\ formulas\ in\ [0-9]+\.[0-9]+\ s\ \([0-9]+\ formulas/s\)$ ]] || fail "stats line: '$stats'"
+[[ $stats =~ ^searched\ $((count + 20))\ formulas\ in\ [0-9]+\.[0-9]+\ s\ \([0-9]+\ formulas/s\)$ ]] || fail "stats line: '$stats'"
 
 # Wrong calls: no formula file, a formula beyond the length limit, no time bound without a file.
 "$engine" search --formulas "$work/missing.txt" <"$history" >/dev/null 2>&1
