@@ -22,9 +22,11 @@ struct FormulaLiteral {
     std::uint32_t slot = 0;
     std::string pattern; // as written; the letters A..E (a..e) stand for draw characters
     bool drawDependent = false;
-    bool whole = false;              // only digits and letters, at most 15: an exact whole number
-    double number = 0;               // without letters its number; a whole one's number is this plus the
-    std::array<double, 5> weights{}; // weights of its letters' places times the draw's digits
+    bool whole = false; // only digits and letters, at most 15 of them: an exact whole number
+    // The number of a literal without letters. For a whole one with letters, its digits' part:
+    // the draw adds weights[i] × digit i, the weight being the sum of the places of letter i.
+    double number = 0;
+    std::array<double, 5> weights{};
 };
 
 // A text the reduction reads that no draw changes: an operator taken as an operand, or the empty
@@ -48,8 +50,8 @@ class FormulaProgram {
     // beyond ASCII, blanks, tabs or quotes): such formulas go through the text evaluator.
     static std::optional<FormulaProgram> compile(std::string_view formula);
 
-    // The digits the letters A..E stand for; nullopt when the draw has fewer than five
-    // characters or one of its first five is not a digit (the program cannot run for it).
+    // The digits the letters A..E stand for. False when the draw has fewer than five characters
+    // or one of its first five is not a digit: the program cannot run for it.
     struct DrawDigits {
         double digit[5];
     };
