@@ -45,9 +45,10 @@ BENCHMARK(planRunNinetyDraws);
 
 void verifyFormulaNinetyDraws(benchmark::State& state) {
     const auto rows = hundredDraws();
-    ql::FixedPredictionInputs inputs(kFormula, 5, "后二计划", 4);
+    const ql::FamilyRule rule("后二计划", "后二计划");
+    const ql::PreparedFormula formula(kFormula);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ql::verifyFormula(rows, 93, "后二计划", inputs));
+        benchmark::DoNotOptimize(ql::verifyFormula(rows, 93, rule, formula, 5, 4));
 }
 BENCHMARK(verifyFormulaNinetyDraws);
 

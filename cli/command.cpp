@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include "formula/formula_length.h"
+
 #include <charconv>
 
 namespace ql::cli {
@@ -92,6 +94,14 @@ long long parseInteger(std::string_view text, std::string_view what, long long l
         throw UsageError(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not '" + std::string(text) + "'");
     return value;
+}
+
+const std::string& acceptedFormula(const std::string& text, std::string_view what) {
+    if (!formulaLengthAccepted(text))
+        throw UsageError(std::string(what) + " is " + std::to_string(text.size()) +
+                         " bytes long; formulas are limited to " + std::to_string(kFormulaLengthLimit) +
+                         " bytes");
+    return text;
 }
 
 } // namespace ql::cli

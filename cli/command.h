@@ -65,4 +65,7 @@ Invocation parseArguments(const Command& command, const std::vector<std::string>
 // Reads a whole-number text argument in [low, high]; a UsageError naming `what` otherwise.
 long long parseInteger(std::string_view text, std::string_view what, long long low, long long high);
 
+// The formula text itself; a UsageError naming `what` when it is longer than formulas may be.
+const std::string& acceptedFormula(const std::string& text, std::string_view what);
+
 } // namespace ql::cli

@@ -14,7 +14,7 @@ namespace {
 int runEval(const Invocation& call, Io& io) {
     call.expectAtMost(1);
     ExpressionEvaluator evaluator;
-    io.out << evaluator.evaluate(call.argument(0, "EXPR")) << '\n';
+    io.out << evaluator.evaluate(acceptedFormula(call.argument(0, "EXPR"), "EXPR")) << '\n';
     const std::string error = evaluator.errorMessage("", false);
     if (!error.empty())
         io.err << "error: " << error << '\n';
@@ -24,7 +24,7 @@ int runEval(const Invocation& call, Io& io) {
 
 int runDigits(const Invocation& call, Io& io) {
     call.expectAtMost(3);
-    const std::string& formula = call.argument(0, "FORMULA");
+    const std::string& formula = acceptedFormula(call.argument(0, "FORMULA"), "FORMULA");
     const std::string& draw = call.argument(1, "DRAW");
     const auto count =
         static_cast<int>(parseInteger(call.argument(2, "COUNT"), "COUNT", std::numeric_limits<int>::min(),

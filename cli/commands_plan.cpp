@@ -6,12 +6,16 @@
 #include "cli/history_input.h"
 #include "cli/json_writer.h"
 #include "plans/formula_search.h"
+#include "plans/formula_verify.h"
 #include "plans/plan_kind.h"
 #include "plans/plan_run.h"
 #include "plans/plan_text.h"
 
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace ql::cli {
@@ -51,6 +55,7 @@ PlanOptions readPlanOptions(const Invocation& call, const History& history) {
         throw UsageError("unknown plan type '" + options.type + "'");
     options.pair = call.value("--pair", options.type);
     options.formula = call.value("--formula", "ABCDE");
+    acceptedFormula(options.formula, "--formula");
     options.codes = static_cast<int>(call.integer("--codes", 5, 0, 1000));
     options.periods = static_cast<int>(call.integer("--periods", 4, 1, 1000000));
     options.startItem = static_cast<int>(call.integer("--start-item", 23, 0, INT_MAX));
@@ -147,69 +152,105 @@ int runVerifyCommand(const Invocation& call, Io& io) {
     call.expectAtMost(0);
     const History history = readHistoryInput(io.in);
     const PlanOptions options = readPlanOptions(call, history);
-    FixedPredictionInputs inputs(options.formula, options.codes, options.pair, options.periods);
-    const Verification verification = verifyFormula(history.rows, options.startItem, options.type, inputs);
+    const Verification verification =
+        verifyFormula(history.rows, options.startItem, FamilyRule(options.type, options.pair),
+                      PreparedFormula(options.formula), options.codes, options.periods);
     if (hasAccuracy(verification.counters))
         writeRow(io.out, foundRow(options.formula, verification));
     return 0;
 }
 
-// The search's controls for a run without a window: fixed values, a deadline for the stop signal
-// and the found rows kept in list order (newest first).
-class EngineSearchControls final : public SearchControls {
+// The search's host without a window: fixed settings, a deadline for the run flag and the found
+// rows in the order found.
+class EngineSearchHost final : public SearchHost {
   public:
-    EngineSearchControls(const PlanOptions& options, SearchWindow window, double threshold,
-                         std::optional<double> maxRows, std::chrono::steady_clock::time_point deadline)
-        : m_options(options), m_window(std::move(window)), m_threshold(threshold), m_maxRows(maxRows),
-          m_deadline(deadline) {}
+    EngineSearchHost(SearchSettings settings, std::optional<std::chrono::steady_clock::time_point> deadline)
+        : m_settings(std::move(settings)), m_deadline(deadline) {}
 
-    std::string formula() override { return m_formula; }
-    int codeCount() override { return m_options.codes; }
-    std::string pairText() override { return m_options.pair; }
-    double periodLength() override { return m_options.periods; }
-    bool stopRequested() override { return m_ended || std::chrono::steady_clock::now() >= m_deadline; }
-    SearchWindow searchWindow() override { return m_window; }
-    void setFormula(const std::string& formula) override { m_formula = formula; }
-    double threshold() override { return m_threshold; }
-    std::optional<double> listLimit() override { return m_maxRows; }
-    int listRowCount() override { return static_cast<int>(m_rows.size()); }
-    void clearRows() override { m_rows.clear(); }
-    void insertRow(const FoundRow& row) override { m_rows.insert(m_rows.begin(), row); }
-    void endSearch() override { m_ended = true; }
+    SearchSettings settings() override {
+        SearchSettings settings = m_settings;
+        settings.running = !m_deadline || std::chrono::steady_clock::now() < *m_deadline;
+        return settings;
+    }
+    void rowFound(FoundRow row) override { m_rows.push_back(std::move(row)); }
+    void searchEnded(std::uint64_t formulas) override { m_formulas = formulas; }
 
+    // Read after the search has ended.
     const std::vector<FoundRow>& rows() const { return m_rows; }
+    std::uint64_t formulas() const { return m_formulas; }
 
   private:
-    PlanOptions m_options;
-    SearchWindow m_window;
-    double m_threshold;
-    std::optional<double> m_maxRows;
-    std::chrono::steady_clock::time_point m_deadline;
-    std::string m_formula;
+    const SearchSettings m_settings;
+    const std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::vector<FoundRow> m_rows;
-    bool m_ended = false;
+    std::uint64_t m_formulas = 0;
 };
+
+// The formulas of a --formulas file, one a line; blank lines name none.
+std::vector<std::string> readFormulaFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw UsageError("cannot read the formula file " + path);
+    std::vector<std::string> formulas;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        acceptedFormula(line, "the formula on line " + std::to_string(number) + " of " + path);
+        formulas.push_back(std::move(line));
+    }
+    return formulas;
+}
 
 int runSearchCommand(const Invocation& call, Io& io) {
     call.expectAtMost(0);
-    if (!call.has("--seconds"))
+    const bool fromFile = call.has("--formulas");
+    if (!fromFile && !call.has("--seconds"))
         throw UsageError("missing option --seconds");
-    const long long seconds = call.integer("--seconds", 0, 0, 86400);
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (call.has("--seconds"))
+        deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(call.integer("--seconds", 0, 0, 86400));
     const History history = readHistoryInput(io.in);
     const PlanOptions options = readPlanOptions(call, history);
-    const double threshold = readNumber(call.value("--threshold", "90"));
-    std::optional<double> maxRows;
-    if (call.has("--max-rows"))
-        maxRows = static_cast<double>(call.integer("--max-rows", 0, 1, INT_MAX));
 
-    auto controls = std::make_shared<EngineSearchControls>(
-        options, SearchWindow{history.rows, options.startItem}, threshold, maxRows,
-        std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+    SearchSettings settings;
+    settings.startItem = options.startItem;
+    settings.periodLength = options.periods;
+    settings.codeCount = options.codes;
+    settings.pairText = options.pair;
+    settings.threshold = readNumber(call.value("--threshold", "90"));
+    if (call.has("--max-rows"))
+        settings.listLimit = static_cast<double>(call.integer("--max-rows", 0, 1, INT_MAX));
+
+    SearchRequest request;
+    request.planType = options.type;
+    request.rows = std::make_shared<const std::vector<GridRow>>(history.rows);
+    request.threads = static_cast<int>(call.integer("--threads", 0, 1, 1024));
+    request.path = call.has("--literal") ? FormulaPath::Literal : FormulaPath::Compiled;
+    if (fromFile)
+        request.feed = std::make_shared<FormulaListFeed>(readFormulaFile(call.value("--formulas", "")));
+
+    auto host = std::make_shared<EngineSearchHost>(std::move(settings), deadline);
+    const auto began = std::chrono::steady_clock::now();
     FormulaSearch search;
-    search.start(controls, options.type);
+    search.start(host, std::move(request));
     search.wait();
-    for (const FoundRow& row : controls->rows())
-        writeRow(io.out, row);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+
+    // The list shows the newest row on top.
+    for (auto row = host->rows().rbegin(); row != host->rows().rend(); ++row)
+        writeRow(io.out, *row);
+    if (call.has("--stats")) {
+        const double seconds = elapsed.count();
+        const auto rate = seconds > 0 ? std::llround(static_cast<double>(host->formulas()) / seconds) : 0LL;
+        char line[128];
+        std::snprintf(line, sizeof line, "searched %llu formulas in %.3f s (%lld formulas/s)\n",
+                      static_cast<unsigned long long>(host->formulas()), seconds, rate);
+        io.err << line;
+    }
     return 0;
 }
 
@@ -232,9 +273,15 @@ const RegisterCommand planCommand{{"plan",
                                                {"--json", false}}),
                                    runPlanCommand}};
 const RegisterCommand verifyCommand{{"verify", withShared({}), runVerifyCommand}};
-const RegisterCommand searchCommand{
-    {"search", withShared({{"--seconds", true}, {"--threshold", true}, {"--max-rows", true}}),
-     runSearchCommand}};
+const RegisterCommand searchCommand{{"search",
+                                     withShared({{"--seconds", true},
+                                                 {"--threshold", true},
+                                                 {"--max-rows", true},
+                                                 {"--threads", true},
+                                                 {"--literal", false},
+                                                 {"--formulas", true},
+                                                 {"--stats", false}}),
+                                     runSearchCommand}};
 
 } // namespace
 

@@ -10,8 +10,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ql {
+
+class TokenChain;
+struct TokenGroup;
 
 inline constexpr std::string_view kExpressionError = "#967,表达式错误";
 inline constexpr std::string_view kOperandOutOfRange = "#326,参数号越界";
@@ -52,13 +56,21 @@ class ExpressionEvaluator {
     // clone copies every field.
     ExpressionEvaluator(const ExpressionEvaluator&) = default;
 
+    // Whether prepare gives the text back unchanged (plain ASCII without blanks, tabs and quotes).
+    static bool preparesUnchanged(std::string_view text);
+    // The tokenizer over a prepared text. With drawLettersAsDigits the letters A..E (a..e) are
+    // taken for the digits a draw puts in their place, so the tokens get the kinds they have
+    // for every draw while keeping the letters in their texts.
+    void cutTokens(std::string_view source, TokenList& tokens, bool drawLettersAsDigits) const;
+
   private:
-    // The steps of one round of evaluateTokens over the group start..end (1-based positions).
-    void replaceNames(TokenList& tokens, std::size_t start, std::size_t end);
-    void foldMinus(TokenList& tokens, std::size_t start, std::size_t& end);
-    void applyNot(TokenList& tokens, std::size_t start, std::size_t& end);
-    void applyBinaryPass(TokenList& tokens, std::size_t start, std::size_t& end, int pass);
-    void finishGroup(TokenList& tokens, std::size_t start, std::size_t end);
+    // The steps of one round of evaluateTokens over its group; they keep the group's end on the
+    // token that stands at its position.
+    void replaceNames(TokenChain& tokens, TokenGroup& group);
+    void foldMinus(TokenChain& tokens, TokenGroup& group);
+    void applyNot(TokenChain& tokens, TokenGroup& group);
+    void applyBinaryPass(TokenChain& tokens, TokenGroup& group, int pass);
+    void finishGroup(TokenChain& tokens, const TokenGroup& group);
 
     Token m_plusToken;       // copies stand in front of a negated value when a binary minus is folded
     std::string m_errorText; // "" while no error is pending

@@ -2,10 +2,7 @@
 
 #include "formula/expression_evaluator.h"
 #include "formula/formula_number_text.h"
-
-#include "base/number_text.h"
-
-#include <cmath>
+#include "formula/operator_rules.h"
 
 namespace ql {
 
@@ -23,61 +20,34 @@ const char* truth(bool value) {
     return value ? "1" : "0";
 }
 
-// Divisors of magnitude up to this leave the result empty.
-constexpr double kSmallestDivisor = 0.0000001;
-
 } // namespace
 
 void ExpressionEvaluator::applyOperator(std::string_view op) {
     const std::string name = lowerCased(op);
+    const OperatorCode code = operatorCode(name);
     const auto number = [this](std::int32_t n) { return readFormulaNumber(operand(n)); };
-    const auto compare = [&](bool (*test)(double, double)) { setResult(truth(test(number(1), number(2)))); };
 
-    if (name == "*") {
-        setResult(writeFormulaNumber(number(1) * number(2)));
-    } else if (name == "/" || name == "\\" || name == "%") {
-        const double divisor = number(2);
-        if (std::fabs(divisor) <= kSmallestDivisor)
-            return;
-        const double dividend = number(1);
-        const double quotient = dividend / divisor;
-        if (name == "/")
-            setResult(writeFormulaNumber(quotient));
-        else if (name == "\\")
-            setResult(writeFormulaNumber(std::trunc(quotient)));
-        else
-            setResult(writeFormulaNumber(dividend - std::trunc(quotient) * divisor));
-    } else if (name == "+") {
-        setResult(writeFormulaNumber(number(1) + number(2)));
-    } else if (name == "-") {
-        setResult(writeFormulaNumber(number(1) - number(2)));
-    } else if (name == "!-") {
-        setResult(writeFormulaNumber(-number(1)));
-    } else if (name == "$") {
-        setResult(operand(1) + operand(2));
-    } else if (name == "==") {
-        setResult(truth(operand(1) == operand(2)));
-    } else if (name == "!=") {
-        setResult(truth(operand(1) != operand(2)));
-    } else if (name == "<") {
-        compare(lessThan);
-    } else if (name == ">") {
-        compare(greaterThan);
-    } else if (name == ">=") {
-        compare(atLeast);
-    } else if (name == "<=") {
-        compare(atMost);
-    } else if (name == "?=") {
-        setResult(truth(operand(1).starts_with(operand(2))));
-    } else if (name == "!") {
-        setResult(truth(operand(1) == "0"));
-    } else if (name == "&&") {
-        // The second operand is read only when it decides the answer.
-        setResult(truth(operand(1) == "1" && operand(2) == "1"));
-    } else if (name == "||") {
-        setResult(truth(operand(1) == "1" || operand(2) == "1"));
-    } else {
+    if (code == OperatorCode::Hook) {
         callHook(name);
+    } else if (isArithmetic(code)) {
+        // The divisor is read first: about zero, nothing else is read and the result stays "".
+        const double second = code == OperatorCode::Negate ? 0.0 : number(2);
+        if (divisorTooSmall(code, second))
+            return;
+        double value = 0;
+        if (arithmeticResult(code, number(1), second, value))
+            setResult(writeFormulaNumber(value));
+    } else if (isNumericComparison(code)) {
+        setResult(truth(numericComparison(code, number(1), number(2))));
+    } else if (code == OperatorCode::Join) {
+        setResult(operand(1) + operand(2));
+    } else if (code == OperatorCode::Not) {
+        setResult(truth(textTruth(code, operand(1), {})));
+    } else {
+        const std::string first = operand(1);
+        const bool second = code != OperatorCode::And && code != OperatorCode::Or;
+        setResult(truth(
+            textTruth(code, first, second || readsSecondOperand(code, first) ? operand(2) : std::string())));
     }
 }
 

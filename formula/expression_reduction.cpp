@@ -1,175 +1,226 @@
 // evaluateTokens: the token list is reduced in place, one bracket group per round, innermost
-// group first, one operator level after another. Positions are 1-based as in the rounds' rules.
+// group first, one operator level after another. The list is held as a chain so that each round
+// costs time in proportion to its group, not to the whole list.
 
 #include "formula/expression_evaluator.h"
-
-#include <array>
-#include <initializer_list>
+#include "formula/token_chain.h"
 
 namespace ql {
 
 namespace {
 
-Token& at(TokenList& tokens, std::size_t position) {
-    return tokens[position - 1];
-}
-
-void erase(TokenList& tokens, std::size_t position) {
-    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(position - 1));
-}
+using Link = TokenChain::Link;
 
 bool isOperator(const Token& token, std::string_view spelling) {
     return token.is(TokenKind::Operator, spelling);
 }
 
 // The binary operators by level, applied in this order; one level applies left to right.
-const std::array<std::initializer_list<std::string_view>, 5> kBinaryPasses = {{
-    {"*", "/", "\\", "%"},
-    {"+"},
-    {"$"},
-    {"==", "!=", "<", ">", "<=", ">=", "?="},
-    {"&&", "||"},
-}};
+constexpr std::size_t kBinaryPassCount = 5;
 
-bool belongsToPass(const Token& token, std::size_t pass) {
+// The binary pass of an operator token: 0 for "*", "/", "\", "%", 1 for "+", 2 for "$", 3 for the
+// comparisons, 4 for "&&" and "||"; -1 for every other token.
+int binaryPass(const Token& token) {
     if (token.kind != TokenKind::Operator)
-        return false;
-    for (std::string_view spelling : kBinaryPasses[pass])
-        if (token.text == spelling)
-            return true;
-    return false;
+        return -1;
+    const std::string& t = token.text;
+    if (t.size() == 1) {
+        switch (t[0]) {
+        case '*':
+        case '/':
+        case '\\':
+        case '%':
+            return 0;
+        case '+':
+            return 1;
+        case '$':
+            return 2;
+        case '<':
+        case '>':
+            return 3;
+        default:
+            return -1;
+        }
+    }
+    if (t.size() == 2 && t[1] == '=' &&
+        (t[0] == '=' || t[0] == '!' || t[0] == '<' || t[0] == '>' || t[0] == '?'))
+        return 3;
+    if (t == "&&" || t == "||")
+        return 4;
+    return -1;
+}
+
+// Bits of TokenGroup::pendingPasses.
+constexpr unsigned kMinusPass = 1u << 0;
+constexpr unsigned kNotPass = 1u << 1;
+constexpr unsigned binaryPassBit(std::size_t pass) {
+    return 1u << (2 + pass);
 }
 
 } // namespace
 
-std::string ExpressionEvaluator::evaluateTokens(TokenList& tokens) {
+std::string ExpressionEvaluator::evaluateTokens(TokenList& list) {
     m_errorText.clear();
+    TokenChain tokens(std::move(list));
+    list.clear();
+    GroupFinder groups;
     std::size_t previousCount = 0;
     for (;;) {
         if (!m_errorText.empty())
             return {};
         // A round that removed nothing can never make progress.
-        if (tokens.empty() || tokens.size() == previousCount) {
+        if (tokens.size() == 0 || tokens.size() == previousCount) {
             m_errorText = kExpressionError;
             return {};
         }
         previousCount = tokens.size();
 
-        std::size_t start = 1;
-        std::size_t end = tokens.size();
-        for (std::size_t k = 1; k <= tokens.size(); ++k) {
-            const Token& token = at(tokens, k);
-            if (token.kind == TokenKind::Call || isOperator(token, "(")) {
-                start = k;
-            } else if (isOperator(token, ")")) {
-                end = k;
-                break;
-            }
-        }
-
-        replaceNames(tokens, start, end);
-        if (end == 1)
-            return at(tokens, 1).text;
-        if (end == 3 && isOperator(at(tokens, 2), "=")) {
+        TokenGroup group = groups.find(tokens);
+        replaceNames(tokens, group);
+        if (group.end == tokens.head())
+            return tokens[group.end].text;
+        const Link second = tokens.next(tokens.head());
+        if (second != TokenChain::kNone && group.end == tokens.next(second) &&
+            isOperator(tokens[second], "=")) {
             clearOperands();
-            pushOperand(at(tokens, 1));
-            pushOperand(at(tokens, 3));
+            pushOperand(tokens[tokens.head()]);
+            pushOperand(tokens[group.end]);
             applyOperator("=");
             return m_result.text;
         }
-        foldMinus(tokens, start, end);
-        applyNot(tokens, start, end);
-        for (std::size_t pass = 0; pass < kBinaryPasses.size(); ++pass)
-            applyBinaryPass(tokens, start, end, static_cast<int>(pass));
-        finishGroup(tokens, start, end);
+        // A pass without an operator of its own in the group would change nothing.
+        if (group.pendingPasses & kMinusPass)
+            foldMinus(tokens, group);
+        if (group.pendingPasses & kNotPass)
+            applyNot(tokens, group);
+        for (std::size_t pass = 0; pass < kBinaryPassCount; ++pass)
+            if (group.pendingPasses & binaryPassBit(pass))
+                applyBinaryPass(tokens, group, static_cast<int>(pass));
+        finishGroup(tokens, group);
     }
 }
 
-void ExpressionEvaluator::replaceNames(TokenList& tokens, std::size_t start, std::size_t end) {
-    for (std::size_t k = start; k <= end; ++k) {
-        if (at(tokens, k).kind != TokenKind::Name)
-            continue;
-        clearOperands();
-        applyOperator(at(tokens, k).text);
-        at(tokens, k) = m_result;
+void ExpressionEvaluator::replaceNames(TokenChain& tokens, TokenGroup& group) {
+    group.length = 0;
+    group.pendingPasses = 0;
+    for (Link k = group.start;; k = tokens.next(k), ++group.length) {
+        const Token& token = tokens[k];
+        if (token.kind == TokenKind::Name) {
+            clearOperands();
+            applyOperator(token.text);
+            tokens[k] = m_result;
+        } else if (isOperator(token, "-")) {
+            group.pendingPasses |= kMinusPass;
+        } else if (isOperator(token, "!")) {
+            group.pendingPasses |= kNotPass;
+        } else if (const int pass = binaryPass(token); pass >= 0) {
+            group.pendingPasses |= binaryPassBit(static_cast<std::size_t>(pass));
+        }
+        if (k == group.end)
+            break;
     }
 }
 
-void ExpressionEvaluator::foldMinus(TokenList& tokens, std::size_t start, std::size_t& end) {
-    std::size_t k = start;
-    while (k < end) {
-        if (!isOperator(at(tokens, k), "-") || at(tokens, k + 1).kind != TokenKind::Value) {
-            ++k;
+void ExpressionEvaluator::foldMinus(TokenChain& tokens, TokenGroup& group) {
+    Link k = group.start;
+    // Positions still to examine in front of the group's end.
+    std::size_t span = group.length;
+    while (span > 0) {
+        const Link after = tokens.next(k);
+        if (!isOperator(tokens[k], "-") || tokens[after].kind != TokenKind::Value) {
+            k = after;
+            --span;
             continue;
         }
         clearOperands();
-        pushOperand(at(tokens, k + 1));
+        pushOperand(tokens[after]);
         applyOperator("!-");
-        at(tokens, k) = m_result;
-        erase(tokens, k + 1);
-        --end;
+        tokens[k] = m_result;
+        if (after == group.end)
+            group.end = k;
+        tokens.erase(after);
+        --group.length;
         // A binary minus becomes the addition of the negated value.
-        if (k > 1 && at(tokens, k - 1).kind == TokenKind::Value) {
-            tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(k - 1), m_plusToken);
-            ++end;
-            k += 2;
-        } else {
-            ++k;
+        const Link before = tokens.previous(k);
+        if (before != TokenChain::kNone && tokens[before].kind == TokenKind::Value) {
+            tokens.insertBefore(k, m_plusToken);
+            ++group.length;
+            group.pendingPasses |= binaryPassBit(1);
         }
+        k = tokens.next(k);
+        span = span >= 2 ? span - 2 : 0;
     }
 }
 
-void ExpressionEvaluator::applyNot(TokenList& tokens, std::size_t start, std::size_t& end) {
-    std::size_t k = start;
-    while (k < end) {
-        if (!isOperator(at(tokens, k), "!")) {
-            ++k;
+void ExpressionEvaluator::applyNot(TokenChain& tokens, TokenGroup& group) {
+    Link k = group.start;
+    std::size_t span = group.length;
+    while (span > 0) {
+        if (!isOperator(tokens[k], "!")) {
+            k = tokens.next(k);
+            --span;
             continue;
         }
+        const Link after = tokens.next(k);
         clearOperands();
-        pushOperand(at(tokens, k + 1));
+        pushOperand(tokens[after]);
         applyOperator("!");
-        at(tokens, k) = m_result;
-        erase(tokens, k + 1);
-        --end;
+        tokens[k] = m_result;
+        if (after == group.end)
+            group.end = k;
+        tokens.erase(after);
+        --group.length;
+        --span;
     }
 }
 
-void ExpressionEvaluator::applyBinaryPass(TokenList& tokens, std::size_t start, std::size_t& end, int pass) {
-    std::size_t p = start + 1;
-    while (p < end) {
-        if (!belongsToPass(at(tokens, p), static_cast<std::size_t>(pass))) {
-            ++p;
+void ExpressionEvaluator::applyBinaryPass(TokenChain& tokens, TokenGroup& group, int pass) {
+    if (group.length == 0)
+        return;
+    std::size_t span = group.length - 1; // the first operator stands right after the group's start
+    Link p = tokens.next(group.start);
+    while (span > 0) {
+        if (binaryPass(tokens[p]) != pass) {
+            p = tokens.next(p);
+            --span;
             continue;
         }
-        const std::string op = at(tokens, p).text;
+        const std::string op = tokens[p].text;
+        const Link left = tokens.previous(p);
+        const Link right = tokens.next(p);
         clearOperands();
-        pushOperand(at(tokens, p - 1));
-        pushOperand(at(tokens, p + 1));
+        pushOperand(tokens[left]);
+        pushOperand(tokens[right]);
         applyOperator(op);
-        at(tokens, p - 1) = m_result;
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(p - 1),
-                     tokens.begin() + static_cast<std::ptrdiff_t>(p + 1));
-        end -= 2;
+        tokens[left] = m_result;
+        if (right == group.end)
+            group.end = left;
+        tokens.erase(p);
+        tokens.erase(right);
+        group.length -= 2;
+        p = tokens.next(left);
+        span = span >= 2 ? span - 2 : 0;
     }
 }
 
-void ExpressionEvaluator::finishGroup(TokenList& tokens, std::size_t start, std::size_t end) {
-    if (isOperator(at(tokens, start), "(")) {
-        erase(tokens, end);
+void ExpressionEvaluator::finishGroup(TokenChain& tokens, const TokenGroup& group) {
+    if (isOperator(tokens[group.start], "(")) {
         // An opening bracket with nothing after it is its own group's end: remove it once.
-        if (end != start)
-            erase(tokens, start);
-    } else if (at(tokens, start).kind == TokenKind::Call) {
+        tokens.erase(group.end);
+        if (group.end != group.start)
+            tokens.erase(group.start);
+    } else if (tokens[group.start].kind == TokenKind::Call) {
         clearOperands();
-        while (end >= start + 1) {
-            if (at(tokens, start + 1).kind != TokenKind::Operator)
-                pushOperand(at(tokens, start + 1));
-            erase(tokens, start + 1);
-            --end;
+        bool last = group.end == group.start;
+        while (!last) {
+            const Link argument = tokens.next(group.start);
+            last = argument == group.end;
+            if (tokens[argument].kind != TokenKind::Operator)
+                pushOperand(tokens[argument]);
+            tokens.erase(argument);
         }
-        applyOperator(at(tokens, start).text);
-        at(tokens, start) = m_result;
+        applyOperator(tokens[group.start].text);
+        tokens[group.start] = m_result;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "base/text_split.h"
 
+#include <array>
+
 namespace ql {
 
 namespace {
@@ -12,8 +14,16 @@ namespace {
 constexpr std::string_view kOperatorCharacters = "{[(\",)]}-*/\\%+$>.<=!?|&";
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
 
+// One entry per byte value, looked up for every byte of every formula.
+constexpr std::array<bool, 256> kIsOperatorCharacter = [] {
+    std::array<bool, 256> table{};
+    for (const char c : kOperatorCharacters)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool isOperatorCharacter(char c) {
-    return kOperatorCharacters.find(c) != std::string_view::npos;
+    return kIsOperatorCharacter[static_cast<unsigned char>(c)];
 }
 
 bool isDigit(char c) {
@@ -40,7 +50,7 @@ std::string cleanOutsideQuotes(std::string_view piece) {
 
 // A run of operator characters starting at `begin`: the first one is an operator of its own,
 // each following one combines with the byte before it. Returns where the walk resumes.
-std::size_t readOperatorRun(const std::string& source, std::size_t begin, TokenList& tokens) {
+std::size_t readOperatorRun(std::string_view source, std::size_t begin, TokenList& tokens) {
     tokens.push_back({TokenKind::Operator, std::string(1, mapBracket(source[begin]))});
     std::size_t j = begin + 1;
     for (; j < source.size() && isOperatorCharacter(source[j]) && source[j] != '"'; ++j) {
@@ -73,6 +83,10 @@ bool needsNoCleaning(std::string_view text) {
 
 } // namespace
 
+bool ExpressionEvaluator::preparesUnchanged(std::string_view text) {
+    return needsNoCleaning(text);
+}
+
 std::string ExpressionEvaluator::prepare(std::string_view text, bool formatAfter) {
     if (needsNoCleaning(text))
         return formatAfter ? format(text) : std::string(text);
@@ -98,8 +112,17 @@ std::string ExpressionEvaluator::prepare(std::string_view text, bool formatAfter
 }
 
 void ExpressionEvaluator::tokenize(std::string_view expression, TokenList& tokens) {
+    cutTokens(prepare(expression, false), tokens, false);
+}
+
+void ExpressionEvaluator::cutTokens(std::string_view source, TokenList& tokens,
+                                    bool drawLettersAsDigits) const {
     tokens.clear();
-    const std::string source = prepare(expression, false);
+    tokens.reserve(source.size() + 1);
+    const auto add = [&](Token token) { tokens.push_back(std::move(token)); };
+    const auto startsNumber = [drawLettersAsDigits](char c) {
+        return isDigit(c) || (drawLettersAsDigits && ((c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e')));
+    };
     const std::size_t n = source.size();
     std::size_t i = 0;
     while (i < n) {
@@ -107,14 +130,14 @@ void ExpressionEvaluator::tokenize(std::string_view expression, TokenList& token
         if (c == '"') {
             const std::size_t close = source.find('"', i + 1);
             const std::size_t stop = close == std::string::npos ? n : close;
-            tokens.push_back({TokenKind::Value, source.substr(i + 1, stop - i - 1)});
+            add({TokenKind::Value, std::string(source.substr(i + 1, stop - i - 1))});
             i = close == std::string::npos ? n : close + 1;
-        } else if (isDigit(c)) {
+        } else if (startsNumber(c)) {
             // Letters and points continue a number: 12ab and 1.5.2 are single values.
             std::size_t j = i + 1;
             while (j < n && !(isOperatorCharacter(source[j]) && source[j] != '.'))
                 ++j;
-            tokens.push_back({TokenKind::Value, source.substr(i, j - i)});
+            add({TokenKind::Value, std::string(source.substr(i, j - i))});
             i = j;
         } else if (isOperatorCharacter(c)) {
             i = readOperatorRun(source, i, tokens);
@@ -123,12 +146,12 @@ void ExpressionEvaluator::tokenize(std::string_view expression, TokenList& token
             while (j < n && !isOperatorCharacter(source[j]))
                 ++j;
             const bool call = j < n && mapBracket(source[j]) == '(';
-            tokens.push_back({call ? TokenKind::Call : TokenKind::Name, source.substr(i, j - i)});
+            add({call ? TokenKind::Call : TokenKind::Name, std::string(source.substr(i, j - i))});
             i = j;
         }
     }
     if (tokens.empty()) {
-        tokens.push_back({TokenKind::Value, ""});
+        add({TokenKind::Value, ""});
         return;
     }
     // A call is its Call token, its arguments and its closing bracket: the opening one goes.

@@ -1,21 +1,14 @@
 #include "formula/formula_digits.h"
 
 #include "formula/expression_evaluator.h"
-#include "formula/formula_number_text.h"
-
-#include <algorithm>
-#include <array>
-#include <vector>
+#include "formula/formula_codes.h"
 
 namespace ql {
 
-namespace {
-
-// Each letter replaced once, in one pass: a draw character is never replaced again.
-std::string substituteDraw(std::string_view formula, std::string_view drawNumber) {
+std::string formulaWithDraw(std::string_view formula, std::string_view drawNumber) {
     std::string work;
     work.reserve(formula.size());
-    for (char c : formula) {
+    for (const char c : formula) {
         int position = -1;
         if (c >= 'A' && c <= 'E')
             position = c - 'A';
@@ -29,45 +22,16 @@ std::string substituteDraw(std::string_view formula, std::string_view drawNumber
     return work;
 }
 
-} // namespace
-
 std::string formulaDigits(std::string_view formula, std::string_view drawNumber, int count, bool keepOrder) {
     ExpressionEvaluator evaluator;
-    const std::string value = evaluator.evaluate(substituteDraw(formula, drawNumber));
-
-    // A number text such as -2.5e-008 leaves only its digits.
-    std::string pool;
-    pool.reserve(value.size() + drawNumber.size() + 10);
-    for (char c : value)
-        if (c != '.' && c != 'e' && c != '-' && c != '+')
-            pool += c;
-    pool += drawNumber;
-    pool += "0123456789";
-
-    std::string picked;
-    std::array<bool, 256> seen{};
-    for (char c : pool) {
-        if (static_cast<int>(picked.size()) >= count)
-            break;
-        auto& wasSeen = seen[static_cast<unsigned char>(c)];
-        if (!wasSeen) {
-            wasSeen = true;
-            picked += c;
-        }
-    }
+    const std::string value = evaluator.evaluate(formulaWithDraw(formula, drawNumber));
     evaluator.destroy();
-    if (keepOrder)
-        return picked;
-
-    std::vector<long long> digits;
-    digits.reserve(picked.size());
-    for (char c : picked)
-        digits.push_back(static_cast<long long>(readFormulaNumber(std::string_view(&c, 1))));
-    std::sort(digits.begin(), digits.end());
-    std::string codes;
-    for (long long digit : digits)
-        codes += std::to_string(digit);
-    return codes;
+    std::string kept;
+    kept.reserve(value.size());
+    for (const char c : value)
+        if (keptInPool(c))
+            kept += c;
+    return pickCodes(kept, drawNumber, count, keepOrder);
 }
 
 } // namespace ql

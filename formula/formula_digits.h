@@ -1,5 +1,6 @@
 #pragma once
-// The plan codes a formula yields for one reference draw.
+// The plan codes a formula yields for one reference draw, by the text evaluator. This is the
+// reference path; PreparedFormula gives the same codes faster when one formula meets many draws.
 
 #include <string>
 #include <string_view>
@@ -12,5 +13,9 @@ namespace ql {
 // stand with keepOrder, else read as digits and sorted ascending. count <= 0 gives "".
 std::string formulaDigits(std::string_view formula, std::string_view drawNumber, int count,
                           bool keepOrder = false);
+
+// The formula with every letter A..E (or a..e) replaced by the 1st..5th character of drawNumber,
+// each in one pass; a letter past the end of drawNumber is dropped.
+std::string formulaWithDraw(std::string_view formula, std::string_view drawNumber);
 
 } // namespace ql

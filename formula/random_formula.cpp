@@ -17,7 +17,8 @@ constexpr std::array<char, 4> kOperators = {'+', '-', '*', '/'};
 // its mixing spreads seeds that lie only a few hundred apart.
 class SplitMixGenerator final : public SeededGenerator {
   public:
-    void seed(std::uint32_t value) override { m_state = value; }
+    explicit SplitMixGenerator(std::uint32_t stream) : m_stream(static_cast<std::uint64_t>(stream) << 32) {}
+    void seed(std::uint32_t value) override { m_state = m_stream | value; }
     std::uint32_t next() override {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -26,13 +27,14 @@ class SplitMixGenerator final : public SeededGenerator {
     }
 
   private:
+    std::uint64_t m_stream;
     std::uint64_t m_state = 0;
 };
 
 } // namespace
 
-std::unique_ptr<SeededGenerator> makeDefaultGenerator() {
-    return std::make_unique<SplitMixGenerator>();
+std::unique_ptr<SeededGenerator> makeDefaultGenerator(std::uint32_t stream) {
+    return std::make_unique<SplitMixGenerator>(stream);
 }
 
 std::uint32_t monotonicMilliseconds() {

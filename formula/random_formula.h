@@ -17,8 +17,10 @@ class SeededGenerator {
     virtual std::uint32_t next() = 0; // the next non-negative output
 };
 
-// The default generator: SplitMix64, upper 32 bits of each output.
-std::unique_ptr<SeededGenerator> makeDefaultGenerator();
+// The default generator: SplitMix64, upper 32 bits of each output. Generators of different
+// streams give different outputs for the same seed, so sources that reseed from the same clock
+// (one per search worker) do not draw the same formulas.
+std::unique_ptr<SeededGenerator> makeDefaultGenerator(std::uint32_t stream = 0);
 
 // Milliseconds of a monotonic clock, wrapping like an uptime counter.
 std::uint32_t monotonicMilliseconds();

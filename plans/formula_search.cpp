@@ -1,29 +1,106 @@
 #include "plans/formula_search.h"
 
 #include "base/number_text.h"
-#include "formula/random_formula.h"
+#include "plans/formula_verify.h"
+#include "plans/found_row_merge.h"
 #include "plans/plan_accuracy.h"
+
+#include <algorithm>
 
 namespace ql {
 
-void searchWorker(SearchControls& controls, std::string kind, const FormulaSource& nextFormula,
-                  const std::atomic<bool>& stop) {
-    controls.clearRows();
-    while (!stop.load() && !controls.stopRequested()) {
-        const SearchWindow window = controls.searchWindow();
-        controls.setFormula(nextFormula());
-        const Verification verification = verifyFormula(window.rows, window.startItem, kind, controls);
-        if (!hasAccuracy(verification.counters))
-            continue;
-        const SearchCounters& c = verification.counters;
-        const float accuracy = accuracyPercent(c.hits, c.misses);
-        if (!atLeast(static_cast<double>(accuracy), controls.threshold()))
-            continue;
-        controls.insertRow(foundRow(controls.formula(), verification));
-        if (const std::optional<double> limit = controls.listLimit();
-            limit && atLeast(static_cast<double>(controls.listRowCount()) - *limit, 0))
-            controls.endSearch();
+namespace {
+
+// One worker: its formulas, its evaluator state and its copy of the plan type's rule.
+class SearchWorker {
+  public:
+    SearchWorker(SearchHost& host, const SearchRequest& request, FormulaFeed& feed, FoundRowMerge& merge,
+                 std::atomic<std::uint64_t>& sequence, const std::atomic<bool>& stop, int number)
+        : m_host(host), m_request(request), m_feed(feed), m_merge(merge), m_sequence(sequence), m_stop(stop),
+          m_number(number), m_rule(request.planType, {}) {}
+
+    std::uint64_t run() {
+        static const std::vector<GridRow> kNoRows;
+        const std::vector<GridRow>& rows = m_request.rows ? *m_request.rows : kNoRows;
+        std::uint64_t tested = 0;
+        while (!m_stop.load(std::memory_order_relaxed) && !m_merge.limitReached()) {
+            const SearchSettings settings = m_host.settings();
+            if (!settings.running)
+                break;
+            const std::uint64_t sequence = m_sequence.fetch_add(1, std::memory_order_relaxed);
+            std::optional<std::string> formula = m_feed.formula(sequence, m_number);
+            if (!formula) {
+                m_merge.finish(sequence, std::nullopt, std::nullopt);
+                break;
+            }
+            m_host.formulaTested(*formula);
+            if (settings.pairText != m_pairText) {
+                m_pairText = settings.pairText;
+                m_rule = FamilyRule(m_request.planType, m_pairText);
+            }
+            const PreparedFormula prepared(std::move(*formula), m_request.path);
+            const Verification verification = verifyFormula(rows, settings.startItem, m_rule, prepared,
+                                                            settings.codeCount, settings.periodLength);
+            m_merge.finish(sequence, listedRow(prepared.text(), verification, settings.threshold),
+                           settings.listLimit);
+            ++tested;
+        }
+        return tested;
     }
+
+  private:
+    // The row of a formula whose accuracy reaches the threshold (the accuracy held as a float).
+    static std::optional<FoundRow> listedRow(const std::string& formula, const Verification& verification,
+                                             double threshold) {
+        const SearchCounters& c = verification.counters;
+        if (!hasAccuracy(c) || !atLeast(static_cast<double>(accuracyPercent(c.hits, c.misses)), threshold))
+            return std::nullopt;
+        return foundRow(formula, verification);
+    }
+
+    SearchHost& m_host;
+    const SearchRequest& m_request;
+    FormulaFeed& m_feed;
+    FoundRowMerge& m_merge;
+    std::atomic<std::uint64_t>& m_sequence;
+    const std::atomic<bool>& m_stop;
+    int m_number;
+    std::string m_pairText;
+    FamilyRule m_rule;
+};
+
+} // namespace
+
+int searchWorkerCount(int threads) {
+    if (threads > 0)
+        return threads;
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
+                               const std::atomic<bool>& stop) {
+    const int workers = searchWorkerCount(request.threads);
+    std::shared_ptr<FormulaFeed> feed = request.feed ? request.feed : std::make_shared<RandomFormulaFeed>();
+    feed->prepare(workers);
+    host.searchStarted();
+
+    FoundRowMerge merge(host);
+    std::atomic<std::uint64_t> sequence{0};
+    std::vector<std::uint64_t> tested(static_cast<std::size_t>(workers), 0);
+    {
+        std::vector<std::jthread> helpers;
+        for (int number = 1; number < workers; ++number)
+            helpers.emplace_back([&, number] {
+                tested[static_cast<std::size_t>(number)] =
+                    SearchWorker(host, request, *feed, merge, sequence, stop, number).run();
+            });
+        tested[0] = SearchWorker(host, request, *feed, merge, sequence, stop, 0).run();
+    }
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : tested)
+        total += count;
+    host.searchEnded(total);
+    return total;
 }
 
 FormulaSearch::~FormulaSearch() {
@@ -31,22 +108,19 @@ FormulaSearch::~FormulaSearch() {
     wait();
 }
 
-void FormulaSearch::start(std::shared_ptr<SearchControls> controls, std::string kind, FormulaSource source) {
+void FormulaSearch::start(std::shared_ptr<SearchHost> host, SearchRequest request) {
     stop();
-    if (!source)
-        source = [] { return randomFormula(); };
     auto stopFlag = std::make_shared<std::atomic<bool>>(false);
     auto doneFlag = std::make_shared<std::atomic<bool>>(false);
-    // The new worker inherits the old thread and joins it first, so the old one's last listing
-    // lands before the new one clears the list.
-    m_thread =
-        std::thread([previous = std::move(m_thread), controls = std::move(controls), kind = std::move(kind),
-                     source = std::move(source), stopFlag, doneFlag]() mutable {
-            if (previous.joinable())
-                previous.join();
-            searchWorker(*controls, std::move(kind), source, *stopFlag);
-            doneFlag->store(true);
-        });
+    // The new search inherits the old thread and joins it first, so the old search's last rows
+    // reach the host before the new one empties the list.
+    m_thread = std::thread([previous = std::move(m_thread), host = std::move(host),
+                            request = std::move(request), stopFlag, doneFlag]() mutable {
+        if (previous.joinable())
+            previous.join();
+        runFormulaSearch(*host, request, *stopFlag);
+        doneFlag->store(true);
+    });
     m_stop = std::move(stopFlag);
     m_done = std::move(doneFlag);
 }

@@ -1,72 +1,58 @@
 #pragma once
-// The formula search: a worker that tries random formulas one after another over the recent draws
-// and lists each whose accuracy reaches the threshold.
+// The formula search: workers (one per core unless told otherwise) try formulas one after another
+// over a snapshot of the recent draws and list each whose accuracy reaches the threshold. The
+// window and qingluan-engine both run their searches through FormulaSearch.
 
-#include "plans/formula_verify.h"
+#include "draw/draw_history.h"
+#include "formula/prepared_formula.h"
+#include "plans/formula_feed.h"
+#include "plans/search_host.h"
 
 #include <atomic>
-#include <functional>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace ql {
 
-// The grid as the search replays it: rows[0] is grid row 1; grid row startItem − 3 is verified first.
-struct SearchWindow {
-    std::vector<GridRow> rows;
-    int startItem = 0;
+struct SearchRequest {
+    std::string planType; // the caption of `公式类标签`, read once per search
+    // The record grid, shared read-only by all workers for the whole search: rows[0] is grid row 1.
+    std::shared_ptr<const std::vector<GridRow>> rows;
+    int threads = 0; // workers; 0 means one per core
+    FormulaPath path = FormulaPath::Compiled;
+    std::shared_ptr<FormulaFeed> feed; // nullptr: random formulas
 };
 
-// What the worker reads and writes in the window. Every call comes from the worker thread; the
-// window answers with live control values and makes its changes on its own thread.
-class SearchControls : public PredictionInputs {
-  public:
-    // True once the link caption reads "搜索新公式" again; read once per formula.
-    virtual bool stopRequested() = 0;
-    // The record grid and the selected index of `找验证开始组合框`, read once per formula.
-    virtual SearchWindow searchWindow() = 0;
-    // Writes the formula under test into `找公式编辑框`.
-    virtual void setFormula(const std::string& formula) = 0;
-    // `准确率编辑框` as a number.
-    virtual double threshold() = 0;
-    // `限公式编辑框` as a number while `限公式数选择框` is ticked; nullopt otherwise.
-    virtual std::optional<double> listLimit() = 0;
-    virtual int listRowCount() = 0;
-    virtual void clearRows() = 0;
-    // A found formula, inserted at the top of `搜索公式列表框`.
-    virtual void insertRow(const FoundRow& row) = 0;
-    // Sets the link caption back to "搜索新公式" (the list reached its limit).
-    virtual void endSearch() = 0;
-};
+// The number of workers a request for `threads` runs (0: one per core, at least one).
+int searchWorkerCount(int threads);
 
-using FormulaSource = std::function<std::string()>;
+// One whole search on this thread and its helpers: searchStarted, then the workers test formulas
+// until the settings' run flag, `stop` or the list limit ends them (each checked before every
+// formula) or the feed is used up; then searchEnded. Returns the number of formulas tested.
+std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request, const std::atomic<bool>& stop);
 
-// The worker body for the plan kind `kind`: clears the list, then tests formulas from `nextFormula`
-// until the controls or `stop` ask it to end, both read once per formula.
-void searchWorker(SearchControls& controls, std::string kind, const FormulaSource& nextFormula,
-                  const std::atomic<bool>& stop);
-
-// Owns the one search worker. Starting while a stopped worker still finishes its formula never
-// leaves two running: the new worker joins the old one before it touches the list, and the caller
-// does not wait. start, stop and the destructor are called from one thread.
+// Owns the search of one window. Starting while a stopped search still finishes its formulas
+// never leaves two searches running: the new one waits for the old one's workers before it
+// touches the list, and the caller does not wait. start, stop and the destructor are called from
+// one thread.
 class FormulaSearch {
   public:
     FormulaSearch() = default;
     FormulaSearch(const FormulaSearch&) = delete;
     FormulaSearch& operator=(const FormulaSearch&) = delete;
-    // Stops the worker and joins it (it ends after its current formula).
+    // Stops the search and waits for it (each worker ends after its current formula).
     ~FormulaSearch();
 
-    // Stops any previous worker and starts a new one; an empty source means randomFormula.
-    void start(std::shared_ptr<SearchControls> controls, std::string kind, FormulaSource source = {});
-    // Asks the worker to end after its current formula; returns at once.
+    // Stops any previous search and starts a new one.
+    void start(std::shared_ptr<SearchHost> host, SearchRequest request);
+    // Asks every worker to end after its current formula; returns at once.
     void stop();
-    // Whether a worker has not finished yet.
+    // Whether a search has not finished yet.
     bool running() const;
-    // Waits until the current worker has ended (for callers that run a search to its end).
+    // Waits until the current search has ended (for callers that run a search to its end).
     void wait();
 
   private:

@@ -2,7 +2,6 @@
 
 #include "base/number_text.h"
 #include "plans/plan_accuracy.h"
-#include "plans/plan_family.h"
 #include "plans/plan_run.h"
 
 #include <algorithm>
@@ -11,31 +10,6 @@
 namespace ql {
 
 namespace {
-
-// One formula's replay; the rule is rebuilt at each prediction because the pair is read then.
-class Verifier {
-  public:
-    Verifier(std::span<const GridRow> rows, std::string_view kind, PredictionInputs& inputs)
-        : m_rows(rows), m_kind(kind), m_inputs(inputs), m_rule(kind, {}) {}
-
-    std::string_view result(int row) const { return m_rows[static_cast<std::size_t>(row - 1)].result; }
-
-    std::string predict(std::string_view draw) {
-        const std::string formula = m_inputs.formula();
-        const int count = m_inputs.codeCount();
-        if (m_rule.family() == PlanFamily::DragonTiger)
-            m_rule = FamilyRule(m_kind, m_inputs.pairText());
-        return m_rule.codes(formula, draw, count);
-    }
-
-    bool hits(std::string_view draw, std::string_view codes) const { return m_rule.hits(draw, codes); }
-
-  private:
-    std::span<const GridRow> m_rows;
-    std::string_view m_kind;
-    PredictionInputs& m_inputs;
-    FamilyRule m_rule;
-};
 
 void countHit(SearchCounters& c) {
     ++c.hits;
@@ -51,38 +25,72 @@ void countMiss(SearchCounters& c) {
     c.maxMissStreak = std::max(c.maxMissStreak, c.missStreak);
 }
 
+// The codes in force during a replay. Where the codes are digits only their bits are made for
+// each period; the text of the last codes is made once at the end.
+class CodesInForce {
+  public:
+    CodesInForce(const FamilyRule& rule, const PreparedFormula& formula, int codeCount)
+        : m_rule(rule), m_formula(formula), m_codeCount(codeCount), m_digitsOnly(rule.codesAreDigits()) {}
+
+    void predict(std::string_view draw) {
+        if (m_digitsOnly) {
+            m_from = draw;
+            m_digits = FamilyRule::codeDigits(m_formula, draw, m_codeCount);
+        } else {
+            m_text = m_rule.codes(m_formula, draw, m_codeCount);
+            m_digits = FamilyRule::codeDigits(m_text);
+        }
+    }
+
+    bool hit(std::string_view draw) const { return m_rule.hits(draw, m_text, m_digits); }
+
+    std::string text() const { return m_digitsOnly ? m_rule.codes(m_formula, m_from, m_codeCount) : m_text; }
+
+  private:
+    const FamilyRule& m_rule;
+    const PreparedFormula& m_formula;
+    const int m_codeCount;
+    const bool m_digitsOnly;
+    std::string_view m_from; // the draw the codes came from
+    std::string m_text;      // the codes, where they are not digits only
+    FamilyRule::CodeDigits m_digits;
+};
+
 } // namespace
 
-Verification verifyFormula(std::span<const GridRow> rows, int startItem, std::string_view kind,
-                           PredictionInputs& inputs) {
+Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
+                           const PreparedFormula& formula, int codeCount, double periodLength) {
     Verification v;
     if (!planWindowFits(rows.size(), startItem))
         return v;
-    Verifier verifier(rows, kind, inputs);
+    const auto result = [rows](int row) -> std::string_view {
+        return rows[static_cast<std::size_t>(row - 1)].result;
+    };
     int row = startItem - 3;
-    v.codes = verifier.predict(verifier.result(row + 1));
+    CodesInForce codes(rule, formula, codeCount);
+    codes.predict(result(row + 1));
 
     while (row > 0) {
-        const double n = inputs.periodLength();
         int i = 1;
         bool ended = false;
-        for (; atMost(i, n + 1); ++i) {
-            const std::string_view draw = verifier.result(row);
-            if (verifier.hits(draw, v.codes)) {
+        for (; atMost(i, periodLength + 1); ++i) {
+            const std::string_view draw = result(row);
+            if (codes.hit(draw)) {
                 countHit(v.counters);
                 ended = true;
-            } else if (std::fabs(i - inputs.periodLength()) <= kTolerance) {
+            } else if (std::fabs(i - periodLength) <= kTolerance) {
                 countMiss(v.counters);
                 ended = true;
             }
             if (ended) {
-                v.codes = verifier.predict(draw);
+                codes.predict(draw);
                 --row;
                 break;
             }
             --row;
             if (row == 0) {
                 v.openDraws = i;
+                v.codes = codes.text();
                 return v;
             }
         }
@@ -91,6 +99,7 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, std::st
             break;
     }
     v.openDraws = 0;
+    v.codes = codes.text();
     return v;
 }
 

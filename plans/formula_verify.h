@@ -3,45 +3,15 @@
 // search counts it: hits, misses and their streaks instead of grid marks.
 
 #include "draw/draw_history.h"
+#include "formula/prepared_formula.h"
 #include "plans/found_row.h"
+#include "plans/plan_family.h"
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace ql {
-
-// The values a prediction reads when it is made. The window answers with the live contents of
-// its controls, so edits made during a search take effect at the next read.
-class PredictionInputs {
-  public:
-    virtual ~PredictionInputs() = default;
-    virtual std::string formula() = 0;  // `找公式编辑框`, read at each prediction
-    virtual int codeCount() = 0;        // `码数编辑框`, read at each prediction
-    virtual std::string pairText() = 0; // `计划类型组合框`, picks the 龙虎 pair at each prediction
-    virtual double periodLength() = 0;  // `期数编辑框`, read at each period start and each draw
-};
-
-// Inputs that never change, for a verification outside the window.
-class FixedPredictionInputs final : public PredictionInputs {
-  public:
-    FixedPredictionInputs(std::string formula, int codeCount, std::string pairText, double periodLength)
-        : m_formula(std::move(formula)), m_codeCount(codeCount), m_pairText(std::move(pairText)),
-          m_periodLength(periodLength) {}
-    std::string formula() override { return m_formula; }
-    int codeCount() override { return m_codeCount; }
-    std::string pairText() override { return m_pairText; }
-    double periodLength() override { return m_periodLength; }
-
-  private:
-    std::string m_formula;
-    int m_codeCount;
-    std::string m_pairText;
-    double m_periodLength;
-};
 
 // Per formula, all 0 when it starts.
 struct SearchCounters {
@@ -62,9 +32,10 @@ struct Verification {
 };
 
 // Replays the formula from grid row startItem − 3 up to row 1 (rows[0]); the first codes come from
-// the row below. A window the rows cannot hold completes no period.
-Verification verifyFormula(std::span<const GridRow> rows, int startItem, std::string_view kind,
-                           PredictionInputs& inputs);
+// the row below. `rule` is the plan type's rule (with its 龙虎 pair), codeCount the 码数 and
+// periodLength the 期数 of the replay. A window the rows cannot hold completes no period.
+Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
+                           const PreparedFormula& formula, int codeCount, double periodLength);
 
 // Whether a verification completed a period and so has an accuracy.
 inline bool hasAccuracy(const SearchCounters& counters) {

@@ -1,6 +1,5 @@
 #include "plans/plan_family.h"
 
-#include "formula/formula_digits.h"
 #include "plans/plan_kind.h"
 
 #include <array>
@@ -178,30 +177,31 @@ FamilyRule::FamilyRule(std::string_view planType, std::string_view pairText)
     : m_family(planFamily(planType)), m_positions(coveredPositions(planType)),
       m_pair(dragonTigerPair(pairText)) {}
 
-std::string FamilyRule::codes(std::string_view formula, std::string_view result, int codeCount) const {
+std::string FamilyRule::codes(const PreparedFormula& formula, std::string_view result, int codeCount) const {
     switch (m_family) {
     case PlanFamily::DragonTiger:
-        return std::string(dragonTigerClass(formulaDigits(formula, result, 5, true), m_pair));
+        return std::string(dragonTigerClass(formula.digits(result, 5, true), m_pair));
     case PlanFamily::OddEven: {
         // The codes read as a whole number: the last digit decides, an empty text is even.
-        const std::string digits = formulaDigits(formula, result, codeCount);
+        const std::string digits = formula.digits(result, codeCount);
         const bool odd = !digits.empty() && digitValue(digits.back()) % 2 == 1;
         return odd ? "单" : "双";
     }
     case PlanFamily::BigSmall:
         // The fourth digit in order of appearance, whatever position the type tests.
-        return digitValue(charAt(formulaDigits(formula, result, 5, true), 4)) > 4 ? "大" : "小";
+        return digitValue(charAt(formula.digits(result, 5, true), 4)) > 4 ? "大" : "小";
     case PlanFamily::Digits:
     case PlanFamily::Kill:
     case PlanFamily::Poison:
         break;
     }
-    return formulaDigits(formula, result, codeCount);
+    return formula.digits(result, codeCount);
 }
 
-std::string FamilyRule::coveredValues(std::string_view result) const {
+std::array<char, 5> FamilyRule::coveredValues(std::string_view result) const {
     const char placeholder = m_family == PlanFamily::Kill ? kKillPlaceholder : charAt(result, 5);
-    std::string values(5, placeholder);
+    std::array<char, 5> values;
+    values.fill(placeholder);
     for (const int position : m_positions)
         values[static_cast<std::size_t>(position - 1)] = charAt(result, position);
     return values;
@@ -216,29 +216,50 @@ std::string_view FamilyRule::outcome(std::string_view result) const {
     return digitValue(digit) > 4 ? "大" : "小";
 }
 
-bool FamilyRule::hits(std::string_view result, std::string_view codes) const {
-    switch (m_family) {
-    case PlanFamily::Digits:
-        for (const int position : m_positions)
-            if (!occurs(charAt(result, position), codes))
-                return false;
-        return true;
-    case PlanFamily::Kill:
-        for (const char value : coveredValues(result))
-            if (occurs(value, codes))
-                return false;
-        return true;
-    case PlanFamily::Poison:
-        for (const char value : coveredValues(result))
-            if (occurs(value, codes))
-                return true;
-        return false;
-    case PlanFamily::DragonTiger:
-    case PlanFamily::OddEven:
-    case PlanFamily::BigSmall:
-        break;
+FamilyRule::CodeDigits FamilyRule::codeDigits(std::string_view codes) {
+    CodeDigits digits;
+    for (const char c : codes) {
+        if (c < '0' || c > '9') {
+            digits.onlyDigits = false;
+            break;
+        }
+        digits.mask |= 1u << (c - '0');
     }
-    return contains(codes, outcome(result));
+    return digits;
+}
+
+bool FamilyRule::hits(std::string_view result, std::string_view codes) const {
+    return hits(result, codes, codeDigits(codes));
+}
+
+bool FamilyRule::hits(std::string_view result, std::string_view codes, const CodeDigits& digits) const {
+    if (m_family == PlanFamily::DragonTiger || m_family == PlanFamily::OddEven ||
+        m_family == PlanFamily::BigSmall)
+        return contains(codes, outcome(result));
+    // Codes made of digits (as every code rule of these families makes them) are looked up by
+    // their bits; anything else character by character.
+    const auto inCodes = [&](char c) {
+        if (digits.onlyDigits)
+            return c >= '0' && c <= '9' && (digits.mask >> (c - '0') & 1u) != 0;
+        return occurs(c, codes);
+    };
+    if (m_family == PlanFamily::Digits) {
+        for (const int position : m_positions)
+            if (!inCodes(charAt(result, position)))
+                return false;
+        return true;
+    }
+    const std::array<char, 5> values = coveredValues(result);
+    if (m_family == PlanFamily::Kill) {
+        for (const char value : values)
+            if (inCodes(value))
+                return false;
+        return true;
+    }
+    for (const char value : values)
+        if (inCodes(value))
+            return true;
+    return false;
 }
 
 std::string FamilyRule::drawClass(std::string_view result) const {

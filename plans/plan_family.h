@@ -2,6 +2,9 @@
 // The families of plan types and the positions of a draw each type covers: the one table that
 // the plan run, the kill and poison rules, the formula search and the bet reduction all read.
 
+#include "formula/prepared_formula.h"
+
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,17 +53,36 @@ class FamilyRule {
     PlanFamily family() const { return m_family; }
 
     // The codes of the plan computed from `result` (the draw before the plan's first draw).
-    std::string codes(std::string_view formula, std::string_view result, int codeCount) const;
+    std::string codes(const PreparedFormula& formula, std::string_view result, int codeCount) const;
+    // Whether the codes are the formula's digits in ascending order (定胆, 杀胆, 毒胆): a hit test
+    // then needs only which digits they hold, and codeDigits gives that without the text.
+    bool codesAreDigits() const {
+        return m_family == PlanFamily::Digits || m_family == PlanFamily::Kill ||
+               m_family == PlanFamily::Poison;
+    }
 
     // Whether the draw `result` settles a plan with these codes as a hit.
     bool hits(std::string_view result, std::string_view codes) const;
+
+    // The digits of a code text as bits, for testing one text against many draws.
+    struct CodeDigits {
+        unsigned mask = 0;      // bit d for each digit d in the codes
+        bool onlyDigits = true; // the codes hold nothing but digits, so the bits tell all
+    };
+    static CodeDigits codeDigits(std::string_view codes);
+    // codeDigits(codes(formula, result, codeCount)) for a rule whose codes are digits.
+    static CodeDigits codeDigits(const PreparedFormula& formula, std::string_view result, int codeCount) {
+        return {formula.codeDigits(result, codeCount), true};
+    }
+    // hits(result, codes) with codeDigits(codes) worked out once.
+    bool hits(std::string_view result, std::string_view codes, const CodeDigits& digits) const;
 
     // The 龙虎 class of the draw for this rule's pair; empty for every other family.
     std::string drawClass(std::string_view result) const;
 
   private:
     // The five values the hit test looks at: covered digits, placeholders elsewhere.
-    std::string coveredValues(std::string_view result) const;
+    std::array<char, 5> coveredValues(std::string_view result) const;
     // The outcome word of the draw at the rule's one position (单双, 大小) or pair (龙虎).
     std::string_view outcome(std::string_view result) const;
 

@@ -42,9 +42,8 @@ std::optional<PlanRun> runPlan(const PlanRunRequest& request) {
     const FamilyRule rule(request.planType, request.pairText);
     const GridRows grid(request.rows);
     const std::string length = writeNumber(request.periods);
-    auto codesFrom = [&](int row) {
-        return rule.codes(request.formula, grid.result(row), request.codeCount);
-    };
+    const PreparedFormula formula(request.formula, request.path);
+    auto codesFrom = [&](int row) { return rule.codes(formula, grid.result(row), request.codeCount); };
 
     PlanRun run;
     run.window = request.startItem - 3;

@@ -4,6 +4,7 @@
 
 #include "draw/draw_history.h"
 #include "draw/lottery_kind.h"
+#include "formula/prepared_formula.h"
 
 #include <optional>
 #include <span>
@@ -56,6 +57,7 @@ struct PlanRunRequest {
     int codeCount = 5;
     int periods = 4; // plan length P, a whole number of at least 1
     const LotteryKind* lottery = nullptr;
+    FormulaPath path = FormulaPath::Compiled; // Literal: the text evaluator, the reference
 };
 
 struct PlanRun {

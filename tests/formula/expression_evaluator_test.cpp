@@ -66,6 +66,20 @@ TEST(Evaluate, ArithmeticWritesEveryStepBackAsText) {
     });
 }
 
+TEST(Evaluate, WholeNumberDivisionGivesAWholeNumber) {
+    expectEvaluations({
+        {"1\\-167", "0"}, // never "-0"
+        {"(1\\-167)==0", "1"},
+        {"-1\\167", "0"},
+        {"-7\\7", "-1"},
+        {"-0%5", "-0"}, // the remainder keeps the sign of the dividend
+        {"-7%7", "0"},
+        {"0*-1", "-0"}, // products and quotients keep the sign %.13g writes
+        {"-0/5", "-0"},
+        {"-0%-5", "0"},
+    });
+}
+
 TEST(Evaluate, DivisionByAboutZeroLeavesAnEmptyResultWithoutError) {
     expectEvaluations({
         {"1/0", ""},
@@ -161,6 +175,29 @@ TEST(Evaluate, ReadingsOfTheRoundRules) {
         {"(", "("},
         {"max(", "max"},
         {"1e+3", "4"}, // "+" ends the number literal 1e, which reads as 1
+    });
+}
+
+// Each round costs time in proportion to its own group, so very long texts evaluate at once.
+TEST(Evaluate, LongTextsEvaluateInLinearTime) {
+    std::string sum;
+    for (int i = 0; i < 40000; ++i)
+        sum += "1+";
+    sum += "1";
+    std::string nested;
+    for (int i = 0; i < 30000; ++i)
+        nested += "(1+";
+    nested += "1" + std::string(30000, ')');
+    std::string calls;
+    for (int i = 0; i < 20000; ++i)
+        calls += "f(";
+    calls += "1" + std::string(20000, ')');
+    expectEvaluations({
+        {sum.c_str(), "40001"},
+        {nested.c_str(), "30001"},
+        {std::string(100000, '(').c_str(), "("}, // one bracket removed per round, the last returned
+        {calls.c_str(), ""},
+        {(std::string(50000, '!') + "0").c_str(), "", kExpressionError},
     });
 }
 

@@ -11,78 +11,111 @@
 namespace ql {
 namespace {
 
-// History whose newest `periods` draws end in the given 个位 digits (newest first), over 00000.
-SearchWindow window(const std::string& lastDigitsNewestFirst) {
-    SearchWindow w;
+// History whose newest draws end in the given 个位 digits (newest first), over 00000; the start
+// item verifies every one of them.
+std::shared_ptr<const std::vector<GridRow>> history(const std::string& lastDigitsNewestFirst) {
+    auto rows = std::make_shared<std::vector<GridRow>>();
     int serial = 200;
     for (const char digit : lastDigitsNewestFirst)
-        w.rows.push_back(makeGridRow("20240315-" + std::to_string(serial--), std::string("0000") + digit));
-    w.rows.push_back(makeGridRow("20240315-" + std::to_string(serial), "00000"));
-    w.startItem = static_cast<int>(lastDigitsNewestFirst.size()) + 3;
-    return w;
+        rows->push_back(makeGridRow("20240315-" + std::to_string(serial--), std::string("0000") + digit));
+    rows->push_back(makeGridRow("20240315-" + std::to_string(serial), "00000"));
+    return rows;
 }
 
-// The window's side of a search, with a scripted run of formulas: stop is asked for once the
-// script is used up.
-class FakeControls final : public SearchControls {
+int startItemFor(const std::string& lastDigitsNewestFirst) {
+    return static_cast<int>(lastDigitsNewestFirst.size()) + 3;
+}
+
+// The given formulas in order, counting how many were handed out.
+class ScriptFeed final : public FormulaFeed {
   public:
-    SearchWindow searchWindowValue;
-    std::vector<std::string> script;
-    double thresholdValue = 90;
-    std::optional<double> limit;
-    double periods = 1;
-    std::vector<FoundRow> rows;
-    int clears = 0;
-    bool ended = false;
-    std::size_t served = 0;
-
-    FormulaSource source() {
-        return [this] { return script.at(served++); };
+    explicit ScriptFeed(std::vector<std::string> script) : m_script(std::move(script)) {}
+    std::optional<std::string> formula(std::uint64_t sequence, int) override {
+        ++served;
+        if (sequence >= m_script.size())
+            return std::nullopt;
+        return m_script[static_cast<std::size_t>(sequence)];
     }
-
-    std::string formula() override { return m_formula; }
-    int codeCount() override { return 5; }
-    std::string pairText() override { return {}; }
-    double periodLength() override { return periods; }
-    bool stopRequested() override { return ended || served >= script.size(); }
-    SearchWindow searchWindow() override { return searchWindowValue; }
-    void setFormula(const std::string& formula) override { m_formula = formula; }
-    double threshold() override { return thresholdValue; }
-    std::optional<double> listLimit() override { return limit; }
-    int listRowCount() override { return static_cast<int>(rows.size()); }
-    void clearRows() override {
-        ++clears;
-        rows.clear();
-    }
-    void insertRow(const FoundRow& row) override { rows.insert(rows.begin(), row); }
-    void endSearch() override { ended = true; }
+    std::atomic<int> served{0};
 
   private:
-    std::string m_formula;
+    std::vector<std::string> m_script;
 };
 
-std::vector<std::string> listedFormulas(const FakeControls& controls) {
-    std::vector<std::string> formulas;
-    for (const FoundRow& row : controls.rows)
-        formulas.push_back(row[0]);
-    return formulas;
-}
+// The window's side of a search: fixed settings unless a test changes them, rows kept in the
+// order they arrive.
+class FakeHost final : public SearchHost {
+  public:
+    SearchSettings current;
+    std::vector<FoundRow> rows;
+    std::vector<std::string> tested;
+    int starts = 0;
+    int limits = 0;
+    int settingsReads = 0;
+    std::uint64_t endedWith = 0;
+    std::function<void(FakeHost&)> onSettings;
 
-TEST(SearchWorker, ListsFormulasReachingTheThresholdNewestOnTop) {
-    FakeControls controls;
-    controls.searchWindowValue = window("1111111111"); // 10 draws ending in 1
-    // 12345 hits all ten periods, 6789 none, 1678 hits all, 23456 none.
-    controls.script = {"12345", "6789", "1678", "23456"};
-    controls.rows.push_back({"old"});
+    SearchSettings settings() override {
+        const std::lock_guard lock(m_mutex);
+        ++settingsReads;
+        if (onSettings)
+            onSettings(*this);
+        return current;
+    }
+    void searchStarted() override { ++starts; }
+    void formulaTested(std::string_view formula) override {
+        const std::lock_guard lock(m_mutex);
+        tested.emplace_back(formula);
+    }
+    void rowFound(FoundRow row) override { rows.push_back(std::move(row)); }
+    void limitReached() override { ++limits; }
+    void searchEnded(std::uint64_t formulas) override { endedWith = formulas; }
+
+    std::vector<std::string> listedFormulas() const {
+        std::vector<std::string> formulas;
+        for (const FoundRow& row : rows)
+            formulas.push_back(row[0]);
+        return formulas;
+    }
+
+  private:
+    std::mutex m_mutex;
+};
+
+struct SearchRun {
+    FakeHost host;
+    std::shared_ptr<ScriptFeed> feed;
+};
+
+// Runs a whole search over the script on `threads` workers.
+std::uint64_t runScript(FakeHost& host, const std::shared_ptr<ScriptFeed>& feed,
+                        const std::string& lastDigits, int threads = 1, std::string planType = "个位计划") {
+    SearchRequest request;
+    request.planType = std::move(planType);
+    request.rows = history(lastDigits);
+    request.threads = threads;
+    request.feed = feed;
+    host.current.startItem = startItemFor(lastDigits);
     const std::atomic<bool> stop{false};
-    searchWorker(controls, "个位计划", controls.source(), stop);
-    EXPECT_EQ(controls.clears, 1);
-    EXPECT_EQ(listedFormulas(controls), (std::vector<std::string>{"1678", "12345"}));
-    EXPECT_EQ(controls.rows[0][1], "100");
-    EXPECT_FALSE(controls.ended);
+    return runFormulaSearch(host, request, stop);
 }
 
-TEST(SearchWorker, ThresholdComparesTheSinglePrecisionAccuracy) {
+TEST(FormulaSearch, ListsFormulasReachingTheThresholdInTheOrderFound) {
+    FakeHost host;
+    host.current.periodLength = 1;
+    // 12345 hits all ten periods, 6789 none, 1678 hits all, 23456 none.
+    auto feed = std::make_shared<ScriptFeed>(std::vector<std::string>{"12345", "6789", "1678", "23456"});
+    EXPECT_EQ(runScript(host, feed, "1111111111"), 4u);
+    EXPECT_EQ(host.starts, 1);
+    EXPECT_EQ(host.endedWith, 4u);
+    // The window puts each row on top of its list: 1678 ends up above 12345.
+    EXPECT_EQ(host.listedFormulas(), (std::vector<std::string>{"12345", "1678"}));
+    EXPECT_EQ(host.rows[0][1], "100");
+    EXPECT_EQ(host.tested, (std::vector<std::string>{"12345", "6789", "1678", "23456"}));
+    EXPECT_EQ(host.limits, 0);
+}
+
+TEST(FormulaSearch, ThresholdComparesTheSinglePrecisionAccuracy) {
     struct Case {
         std::string lastDigits;
         double threshold;
@@ -99,68 +132,126 @@ TEST(SearchWorker, ThresholdComparesTheSinglePrecisionAccuracy) {
         {"119", 66.66, true},
     };
     for (const Case& c : cases) {
-        FakeControls controls;
-        controls.searchWindowValue = window(c.lastDigits);
-        controls.script = {"12345"};
-        controls.thresholdValue = c.threshold;
-        const std::atomic<bool> stop{false};
-        searchWorker(controls, "个位计划", controls.source(), stop);
-        EXPECT_EQ(controls.rows.size(), c.listed ? 1u : 0u) << c.lastDigits << " against " << c.threshold;
+        FakeHost host;
+        host.current.periodLength = 1;
+        host.current.threshold = c.threshold;
+        runScript(host, std::make_shared<ScriptFeed>(std::vector<std::string>{"12345"}), c.lastDigits);
+        EXPECT_EQ(host.rows.size(), c.listed ? 1u : 0u) << c.lastDigits << " against " << c.threshold;
     }
 }
 
-TEST(SearchWorker, ListLimitEndsTheSearchRightAfterTheLastRow) {
-    FakeControls controls;
-    controls.searchWindowValue = window("1111");
-    controls.script = {"12345", "13579", "01", "15", "19"};
-    controls.thresholdValue = 0;
-    controls.limit = 3;
-    const std::atomic<bool> stop{false};
-    searchWorker(controls, "个位计划", controls.source(), stop);
-    EXPECT_TRUE(controls.ended);
-    EXPECT_EQ(controls.served, 3u);
-    EXPECT_EQ(listedFormulas(controls), (std::vector<std::string>{"01", "13579", "12345"}));
+TEST(FormulaSearch, ListLimitEndsTheSearchRightAfterTheLastRow) {
+    FakeHost host;
+    host.current.periodLength = 1;
+    host.current.threshold = 0;
+    host.current.listLimit = 3;
+    auto feed = std::make_shared<ScriptFeed>(std::vector<std::string>{"12345", "13579", "01", "15", "19"});
+    runScript(host, feed, "1111");
+    EXPECT_EQ(host.limits, 1);
+    EXPECT_EQ(feed->served.load(), 3);
+    EXPECT_EQ(host.listedFormulas(), (std::vector<std::string>{"12345", "13579", "01"}));
 }
 
-TEST(SearchWorker, FormulasWithoutACompletedPeriodAreNotListed) {
-    FakeControls controls;
-    controls.searchWindowValue = window("9999");
-    controls.periods = 5; // the one period stays open
-    controls.script = {"12345"};
-    controls.thresholdValue = 0;
-    const std::atomic<bool> stop{false};
-    searchWorker(controls, "个位计划", controls.source(), stop);
-    EXPECT_TRUE(controls.rows.empty());
+// With several workers the limit still counts exactly, and the rows are the first formulas that
+// qualify, in their order.
+TEST(FormulaSearch, ListLimitCountsRowsOfAllWorkers) {
+    std::vector<std::string> script;
+    for (int i = 0; i < 400; ++i)
+        script.push_back(i % 3 == 0 ? "1" + std::to_string(i) : "2" + std::to_string(i));
+    for (const int threads : {1, 2, 4}) {
+        FakeHost host;
+        // One code, the value's first digit: formulas beginning with 1 hit every draw ending in 1.
+        host.current.codeCount = 1;
+        host.current.periodLength = 1;
+        host.current.threshold = 100;
+        host.current.listLimit = 25;
+        runScript(host, std::make_shared<ScriptFeed>(script), "1111", threads);
+        ASSERT_EQ(host.rows.size(), 25u) << threads;
+        EXPECT_EQ(host.limits, 1) << threads;
+        for (std::size_t i = 0; i < host.rows.size(); ++i)
+            EXPECT_EQ(host.rows[i][0], "1" + std::to_string(3 * i)) << threads;
+    }
 }
 
-TEST(SearchWorker, StopFlagIsReadBeforeEachFormula) {
-    FakeControls controls;
-    controls.searchWindowValue = window("11");
-    controls.script = {"12345", "12345"};
-    const std::atomic<bool> stop{true};
-    searchWorker(controls, "个位计划", controls.source(), stop);
-    EXPECT_EQ(controls.served, 0u);
-    EXPECT_EQ(controls.clears, 1);
+// Over given formulas the rows and their order do not depend on the number of workers.
+TEST(FormulaSearch, WorkersMergeRowsInTheOrderOfTheirFormulas) {
+    std::vector<std::string> script;
+    RandomFormulaSource source([] { return 7u; }, makeDefaultGenerator());
+    for (int i = 0; i < 3000; ++i)
+        script.push_back(source.randomFormula());
+    std::vector<std::vector<FoundRow>> outcomes;
+    for (const int threads : {1, 2, 3}) {
+        FakeHost host;
+        host.current.threshold = 60;
+        EXPECT_EQ(
+            runScript(host, std::make_shared<ScriptFeed>(script), "1357924680135792468", threads, "后二计划"),
+            3000u);
+        EXPECT_EQ(host.tested.size(), 3000u);
+        outcomes.push_back(host.rows);
+    }
+    EXPECT_FALSE(outcomes[0].empty());
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[2], outcomes[0]);
 }
 
-// Controls that log every list change of two searches into one shared log.
-class LoggingControls final : public SearchControls {
+TEST(FormulaSearch, FormulasWithoutACompletedPeriodAreNotListed) {
+    FakeHost host;
+    host.current.periodLength = 5; // the one period stays open
+    host.current.threshold = 0;
+    runScript(host, std::make_shared<ScriptFeed>(std::vector<std::string>{"12345"}), "9999");
+    EXPECT_TRUE(host.rows.empty());
+}
+
+TEST(FormulaSearch, StopFlagAndRunFlagAreReadBeforeEachFormula) {
+    FakeHost host;
+    SearchRequest request;
+    request.planType = "个位计划";
+    request.rows = history("11");
+    request.threads = 1;
+    auto feed = std::make_shared<ScriptFeed>(std::vector<std::string>{"12345", "12345"});
+    request.feed = feed;
+    const std::atomic<bool> stopped{true};
+    EXPECT_EQ(runFormulaSearch(host, request, stopped), 0u);
+    EXPECT_EQ(feed->served.load(), 0);
+    EXPECT_EQ(host.starts, 1);
+
+    // The run flag of the settings turns off after the first formula.
+    FakeHost flagged;
+    flagged.onSettings = [](FakeHost& h) { h.current.running = h.settingsReads <= 1; };
+    const std::atomic<bool> running{false};
+    EXPECT_EQ(runFormulaSearch(flagged, request, running), 1u);
+}
+
+// The settings are one snapshot per formula: an edit takes effect at the next formula.
+TEST(FormulaSearch, SettingsAreReadOncePerFormula) {
+    FakeHost host;
+    host.current.threshold = 0;
+    host.current.periodLength = 1;
+    // From the third formula on the window asks for three codes instead of five.
+    host.onSettings = [](FakeHost& h) { h.current.codeCount = h.settingsReads >= 3 ? 3 : 5; };
+    runScript(host,
+              std::make_shared<ScriptFeed>(std::vector<std::string>{"12345", "12345", "12345", "12345"}),
+              "1111");
+    EXPECT_EQ(host.settingsReads, 5); // four formulas and the read that finds the feed used up
+    ASSERT_EQ(host.rows.size(), 4u);
+    EXPECT_EQ(host.rows[1][2], "12345");
+    EXPECT_EQ(host.rows[2][2], "123");
+}
+
+// Host calls of two searches logged into one shared log.
+class LoggingHost final : public SearchHost {
   public:
-    LoggingControls(std::string name, std::vector<std::string>& log, std::mutex& mutex)
+    LoggingHost(std::string name, std::vector<std::string>& log, std::mutex& mutex)
         : m_name(std::move(name)), m_log(log), m_mutex(mutex) {}
-    std::string formula() override { return "12345"; }
-    int codeCount() override { return 5; }
-    std::string pairText() override { return {}; }
-    double periodLength() override { return 1; }
-    bool stopRequested() override { return false; } // only the owner's stop ends these searches
-    SearchWindow searchWindow() override { return window("11"); }
-    void setFormula(const std::string&) override {}
-    double threshold() override { return 0; }
-    std::optional<double> listLimit() override { return std::nullopt; }
-    int listRowCount() override { return 0; }
-    void clearRows() override { add("clear"); }
-    void insertRow(const FoundRow&) override { add("row"); }
-    void endSearch() override {}
+    SearchSettings settings() override {
+        SearchSettings settings;
+        settings.startItem = 5;
+        settings.periodLength = 1;
+        settings.threshold = 0;
+        return settings; // only the owner's stop ends these searches
+    }
+    void searchStarted() override { add("clear"); }
+    void rowFound(FoundRow) override { add("row"); }
 
   private:
     void add(const std::string& event) {
@@ -172,30 +263,49 @@ class LoggingControls final : public SearchControls {
     std::mutex& m_mutex;
 };
 
-TEST(FormulaSearch, StartingAgainNeverRunsTwoWorkersAndDoesNotWait) {
+// A feed that hands out 12345 for ever, waiting for the test before the first one.
+class HeldFeed final : public FormulaFeed {
+  public:
+    std::promise<void> firstAsked;
+    std::promise<void> release;
+    std::optional<std::string> formula(std::uint64_t sequence, int) override {
+        if (sequence == 0) {
+            firstAsked.set_value();
+            release.get_future().wait();
+        }
+        return "12345";
+    }
+};
+
+class EndlessFeed final : public FormulaFeed {
+  public:
+    std::optional<std::string> formula(std::uint64_t, int) override { return "12345"; }
+};
+
+SearchRequest endlessRequest(std::shared_ptr<FormulaFeed> feed, int threads) {
+    SearchRequest request;
+    request.planType = "个位计划";
+    request.rows = history("11");
+    request.threads = threads;
+    request.feed = std::move(feed);
+    return request;
+}
+
+TEST(FormulaSearch, StartingAgainNeverRunsTwoSearchesAndDoesNotWait) {
     std::vector<std::string> log;
     std::mutex logMutex;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> firstFormulaAsked;
+    auto held = std::make_shared<HeldFeed>();
+    std::future<void> asked = held->firstAsked.get_future();
 
     FormulaSearch search;
-    bool asked = false;
-    search.start(std::make_shared<LoggingControls>("A", log, logMutex), "个位计划", [&] {
-        if (!asked) {
-            asked = true;
-            firstFormulaAsked.set_value();
-            released.wait(); // A is busy with its formula until the test lets it go
-        }
-        return std::string("12345");
-    });
-    firstFormulaAsked.get_future().wait();
+    search.start(std::make_shared<LoggingHost>("A", log, logMutex), endlessRequest(held, 1));
+    asked.wait();
 
     // A still holds its formula: starting B must return at once and leave B waiting for A.
-    search.start(std::make_shared<LoggingControls>("B", log, logMutex), "个位计划",
-                 [] { return std::string("12345"); });
+    search.start(std::make_shared<LoggingHost>("B", log, logMutex),
+                 endlessRequest(std::make_shared<EndlessFeed>(), 2));
     EXPECT_TRUE(search.running());
-    release.set_value();
+    held->release.set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     search.stop();
     search.wait();
@@ -215,12 +325,27 @@ TEST(FormulaSearch, DestructionStopsAnEndlessSearch) {
     std::mutex logMutex;
     {
         FormulaSearch search;
-        search.start(std::make_shared<LoggingControls>("A", log, logMutex), "个位计划",
-                     [] { return std::string("12345"); });
+        search.start(std::make_shared<LoggingHost>("A", log, logMutex),
+                     endlessRequest(std::make_shared<EndlessFeed>(), 2));
     }
     const std::lock_guard lock(logMutex);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], "A clear");
+}
+
+TEST(FormulaSearch, RandomFeedGivesEachWorkerItsOwnFormulas) {
+    RandomFormulaFeed feed([] { return 1000u; });
+    feed.prepare(2);
+    // Both sources reseed from the same tick: their streams still differ.
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    for (int i = 0; i < 50; ++i) {
+        first.push_back(*feed.formula(0, 0));
+        second.push_back(*feed.formula(0, 1));
+    }
+    EXPECT_NE(first, second);
+    EXPECT_GE(searchWorkerCount(0), 1);
+    EXPECT_EQ(searchWorkerCount(3), 3);
 }
 
 } // namespace

@@ -33,9 +33,10 @@ std::vector<std::string> generatedResults(int count, unsigned seed) {
 }
 
 Verification verify(const std::vector<GridRow>& rows, int startItem, const std::string& kind,
-                    const std::string& formula, int codes, double periods) {
-    FixedPredictionInputs inputs(formula, codes, kind, periods);
-    return verifyFormula(rows, startItem, kind, inputs);
+                    const std::string& formula, int codes, double periods,
+                    FormulaPath path = FormulaPath::Compiled) {
+    return verifyFormula(rows, startItem, FamilyRule(kind, kind), PreparedFormula(formula, path), codes,
+                         periods);
 }
 
 // The search's period rule and the plan run settle the same periods for whole period lengths.
@@ -49,8 +50,11 @@ TEST(FormulaVerify, AgreesWithThePlanRun) {
         for (const std::string& formula : formulas)
             for (int periods = 1; periods <= 4; ++periods)
                 for (int startItem : {23, 93, 102}) {
-                    const auto run =
-                        runPlan({rows, startItem, kind, kind, formula, 3, periods, lotteryByCode("cqssc")});
+                    // The plan run on the reference path, the verification on the compiled one.
+                    PlanRunRequest request{rows,    startItem, kind,    kind,
+                                           formula, 3,         periods, lotteryByCode("cqssc")};
+                    request.path = FormulaPath::Literal;
+                    const auto run = runPlan(request);
                     ASSERT_TRUE(run);
                     const Verification v = verify(rows, startItem, kind, formula, 3, periods);
                     const std::string where = kind + " " + formula + " P" + std::to_string(periods);
@@ -125,25 +129,29 @@ TEST(FormulaVerify, UnusualPeriodLengthsEnd) {
     EXPECT_FALSE(hasAccuracy(verify(rows, 7, "个位计划", "12345", 5, -1).counters));
 }
 
-// Inputs that change between reads, as a window edited during a search does.
-class ChangingInputs final : public PredictionInputs {
-  public:
-    std::string formula() override { return m_formulaReads++ == 0 ? "12345" : "6789"; }
-    int codeCount() override { return 5; }
-    std::string pairText() override { return {}; }
-    double periodLength() override { return 1; }
-
-  private:
-    int m_formulaReads = 0;
-};
-
-TEST(FormulaVerify, EachPredictionReadsTheFormulaAgain) {
-    const auto rows = makeRows({"11111", "22222", "00000"});
-    ChangingInputs inputs;
-    const Verification v = verifyFormula(rows, 5, "个位计划", inputs);
-    // First codes 12345 hit 22222; the next codes use the edited formula 6789 and miss 11111.
-    EXPECT_EQ(v.counters, (SearchCounters{1, 1, 0, 1, 1, 1}));
-    EXPECT_EQ(v.codes, formulaDigits("6789", "11111", 5));
+// The reference path and the compiled one give the same counters and codes for formulas of
+// every kind the compiler meets: literals, brackets, names, comparisons, joins, divisions by zero.
+TEST(FormulaVerify, CompiledAndReferencePathsAgree) {
+    const auto rows = makeRows(generatedResults(100, 11));
+    const std::vector<std::string> formulas{"25BE+D445/C1662",
+                                            "(A+B)*C-D/E",
+                                            "A/0+B",
+                                            "A==B",
+                                            "\"1\"$E",
+                                            "x+A",
+                                            "-A%3",
+                                            "A\\-7",
+                                            "1 + B",
+                                            "ＡＢ",
+                                            "A*B*C*D*E*99999*99999"};
+    for (const std::string kind : {"个位计划", "后三杀胆", "五星毒胆", "龙虎万百", "百位单双", "千位大小"})
+        for (const std::string& formula : formulas) {
+            const Verification literal = verify(rows, 93, kind, formula, 5, 3, FormulaPath::Literal);
+            const Verification compiled = verify(rows, 93, kind, formula, 5, 3, FormulaPath::Compiled);
+            EXPECT_EQ(compiled.counters, literal.counters) << kind << " " << formula;
+            EXPECT_EQ(compiled.codes, literal.codes) << kind << " " << formula;
+            EXPECT_EQ(compiled.openDraws, literal.openDraws) << kind << " " << formula;
+        }
 }
 
 TEST(FormulaVerify, FoundRowColumns) {

@@ -123,9 +123,31 @@ TEST(PlanFamily, CodeRules) {
     };
     for (const Case& c : cases) {
         const FamilyRule rule(c.planType, c.planType);
-        EXPECT_EQ(rule.codes("98721", "00000", c.count), c.codes) << c.planType << " " << c.count;
+        for (const FormulaPath path : {FormulaPath::Compiled, FormulaPath::Literal})
+            EXPECT_EQ(rule.codes(PreparedFormula("98721", path), "00000", c.count), c.codes)
+                << c.planType << " " << c.count;
     }
-    EXPECT_EQ(FamilyRule("十位大小", "十位大小").codes("98761", "00000", 5), "大");
+    EXPECT_EQ(FamilyRule("十位大小", "十位大小").codes(PreparedFormula("98761"), "00000", 5), "大");
+}
+
+// Hit tests with the code digits worked out once agree with the plain ones, also for codes that
+// hold other characters than digits.
+TEST(PlanFamily, CodeDigitsGiveTheSameHits) {
+    const std::vector<std::string> types{"后二计划", "五星计划", "后三杀胆",
+                                         "个位杀胆", "后二毒胆", "五星毒胆"};
+    const std::vector<std::string> codes{"", "0", "13579", "0123456789", "*", "1*3", "12a", "9"};
+    const std::vector<std::string> draws{"12345", "99999", "13579", "00000", "1234", "12a45", ""};
+    for (const std::string& type : types) {
+        const FamilyRule rule(type, type);
+        for (const std::string& code : codes)
+            for (const std::string& draw : draws) {
+                const bool plain = rule.hits(draw, code);
+                EXPECT_EQ(rule.hits(draw, code, FamilyRule::codeDigits(code)), plain)
+                    << type << " " << code << " " << draw;
+            }
+    }
+    EXPECT_FALSE(FamilyRule::codeDigits("12a").onlyDigits);
+    EXPECT_EQ(FamilyRule::codeDigits("0259").mask, 0b1000100101u);
 }
 
 TEST(PlanFamily, DrawClassOnlyForDragonTiger) {

@@ -1,0 +1,314 @@
+// Formula search throughput over a 200-draw history, at 最近20期 and 最近90期 (期数 4, 码数 5) for
+// three plan types: the compiled path on one and on two workers against the text evaluator's path
+// on one, all in the same run. Then formula digits: the compiled path against a plain stack-machine
+// evaluation of the same formulas (no rounding, no digits) and against the text evaluator.
+// After the runs a table prints the ratios; the machine's core count heads it.
+
+#include "formula/formula_digits.h"
+#include "formula/prepared_formula.h"
+#include "formula/random_formula.h"
+#include "plans/formula_search.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<const std::vector<ql::GridRow>> twoHundredDraws() {
+    auto rows = std::make_shared<std::vector<ql::GridRow>>();
+    unsigned seed = 2024;
+    for (int i = 0; i < 200; ++i) {
+        std::string result;
+        for (int d = 0; d < 5; ++d) {
+            seed = seed * 1103515245u + 12345u;
+            result += static_cast<char>('0' + (seed >> 16) % 10);
+        }
+        rows->push_back(ql::makeGridRow("20240315-" + std::to_string(1000 - i), result));
+    }
+    return rows;
+}
+
+// Random formulas as the search draws them, one reproducible source per worker, `count` in all.
+class CountedRandomFeed final : public ql::FormulaFeed {
+  public:
+    explicit CountedRandomFeed(std::uint64_t count) : m_count(count) {}
+    void prepare(int workers) override {
+        m_sources.clear();
+        m_ticks.assign(static_cast<std::size_t>(workers), 0);
+        for (int worker = 0; worker < workers; ++worker) {
+            std::uint32_t* tick = &m_ticks[static_cast<std::size_t>(worker)];
+            m_sources.emplace_back([tick] { return *tick += 3; },
+                                   ql::makeDefaultGenerator(static_cast<std::uint32_t>(worker)));
+        }
+    }
+    std::optional<std::string> formula(std::uint64_t sequence, int worker) override {
+        if (sequence >= m_count)
+            return std::nullopt;
+        return m_sources[static_cast<std::size_t>(worker)].randomFormula();
+    }
+
+  private:
+    std::uint64_t m_count;
+    std::vector<std::uint32_t> m_ticks;
+    std::vector<ql::RandomFormulaSource> m_sources;
+};
+
+class BenchHost final : public ql::SearchHost {
+  public:
+    explicit BenchHost(int startItem) { m_settings.startItem = startItem; }
+    ql::SearchSettings settings() override { return m_settings; }
+    void rowFound(ql::FoundRow) override { ++rows; }
+    std::uint64_t rows = 0;
+
+  private:
+    ql::SearchSettings m_settings;
+};
+
+// Formulas per second of each search benchmark, for the table at the end.
+std::map<std::string, double>& searchRates() {
+    static std::map<std::string, double> rates;
+    return rates;
+}
+
+void searchThroughput(benchmark::State& state, std::string name, std::string planType, int startItem,
+                      ql::FormulaPath path, int threads) {
+    const auto rows = twoHundredDraws();
+    // Enough formulas that starting the workers does not count.
+    const std::uint64_t formulas = path == ql::FormulaPath::Literal ? 1500 : 20000;
+    std::uint64_t tested = 0;
+    Clock::duration elapsed{};
+    for (auto _ : state) {
+        BenchHost host(startItem);
+        ql::SearchRequest request{planType, rows, threads, path,
+                                  std::make_shared<CountedRandomFeed>(formulas)};
+        const std::atomic<bool> stop{false};
+        const auto began = Clock::now();
+        tested += ql::runFormulaSearch(host, request, stop);
+        elapsed += Clock::now() - began;
+        benchmark::DoNotOptimize(host.rows);
+    }
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    state.counters["formulas/s"] =
+        benchmark::Counter(static_cast<double>(tested), benchmark::Counter::kIsRate);
+    searchRates()[name] = static_cast<double>(tested) / seconds;
+}
+
+constexpr const char* kKinds[] = {"个位计划", "后三计划", "五星计划"};
+constexpr int kWindows[] = {23, 93}; // 最近20期, 最近90期
+
+void registerSearchBenchmarks() {
+    for (const char* kind : kKinds)
+        for (const int window : kWindows) {
+            const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
+            const auto add = [&](const std::string& name, ql::FormulaPath path, int threads) {
+                benchmark::RegisterBenchmark((prefix + name).c_str(), searchThroughput, prefix + name, kind,
+                                             window, path, threads)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(0.5);
+            };
+            add("literal1", ql::FormulaPath::Literal, 1);
+            add("compiled1", ql::FormulaPath::Compiled, 1);
+            add("compiled2", ql::FormulaPath::Compiled, 2);
+        }
+}
+
+// --- formula digits ---
+
+std::vector<std::string> benchFormulas() {
+    std::uint32_t tick = 0;
+    ql::RandomFormulaSource source([&tick] { return tick += 3; }, ql::makeDefaultGenerator());
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 300; ++i)
+        formulas.push_back(source.randomFormula());
+    return formulas;
+}
+
+std::vector<std::string> benchDraws() {
+    std::vector<std::string> draws;
+    for (const ql::GridRow& row : *twoHundredDraws())
+        draws.push_back(row.result);
+    draws.resize(100);
+    return draws;
+}
+
+// The baseline: the formula as postfix code over doubles, evaluated with a stack, no rounding and
+// no digits. Only the random generator's formulas (symbols and + - * /) are understood.
+class StackMachine {
+  public:
+    explicit StackMachine(const std::string& formula) {
+        std::vector<char> operators;
+        const auto precedence = [](char op) { return op == '*' || op == '/' ? 2 : 1; };
+        for (std::size_t i = 0; i < formula.size();) {
+            const char c = formula[i];
+            if (c == '+' || c == '-' || c == '*' || c == '/') {
+                while (!operators.empty() && precedence(operators.back()) >= precedence(c)) {
+                    m_code.push_back({operators.back(), 0, {}});
+                    operators.pop_back();
+                }
+                operators.push_back(c);
+                ++i;
+                continue;
+            }
+            Step literal{'n', 0, {}};
+            std::size_t end = i;
+            while (end < formula.size() && formula[end] != '+' && formula[end] != '-' &&
+                   formula[end] != '*' && formula[end] != '/')
+                ++end;
+            double weight = 1;
+            for (std::size_t k = end; k-- > i; weight *= 10) {
+                if (formula[k] >= '0' && formula[k] <= '9')
+                    literal.constant += weight * (formula[k] - '0');
+                else
+                    literal.weights[static_cast<std::size_t>(formula[k] - 'A')] += weight;
+            }
+            m_code.push_back(literal);
+            i = end;
+        }
+        for (auto op = operators.rbegin(); op != operators.rend(); ++op)
+            m_code.push_back({*op, 0, {}});
+    }
+
+    double evaluate(const double* digits) const {
+        double stack[64];
+        int top = 0;
+        for (const Step& step : m_code) {
+            switch (step.op) {
+            case 'n':
+                stack[top++] = step.constant + step.weights[0] * digits[0] + step.weights[1] * digits[1] +
+                               step.weights[2] * digits[2] + step.weights[3] * digits[3] +
+                               step.weights[4] * digits[4];
+                break;
+            case '+':
+                --top;
+                stack[top - 1] += stack[top];
+                break;
+            case '-':
+                --top;
+                stack[top - 1] -= stack[top];
+                break;
+            case '*':
+                --top;
+                stack[top - 1] *= stack[top];
+                break;
+            default:
+                --top;
+                stack[top - 1] /= stack[top];
+                break;
+            }
+        }
+        return stack[0];
+    }
+
+  private:
+    struct Step {
+        char op;
+        double constant;
+        double weights[5];
+    };
+    std::vector<Step> m_code;
+};
+
+std::map<std::string, double>& callTimes() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
+void countCalls(benchmark::State& state, std::size_t callsPerIteration) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * callsPerIteration));
+}
+
+void stackMachineBaseline(benchmark::State& state) {
+    const auto formulas = benchFormulas();
+    const auto draws = benchDraws();
+    std::vector<StackMachine> machines(formulas.begin(), formulas.end());
+    const auto began = Clock::now();
+    for (auto _ : state)
+        for (const StackMachine& machine : machines)
+            for (const std::string& draw : draws) {
+                double digits[5];
+                for (int i = 0; i < 5; ++i)
+                    digits[i] = draw[static_cast<std::size_t>(i)] - '0';
+                benchmark::DoNotOptimize(machine.evaluate(digits));
+            }
+    const double calls =
+        static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
+    callTimes()["stack machine"] =
+        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    countCalls(state, formulas.size() * draws.size());
+}
+
+void formulaDigits(benchmark::State& state, ql::FormulaPath path) {
+    const auto formulas = benchFormulas();
+    const auto draws = benchDraws();
+    std::vector<ql::PreparedFormula> prepared;
+    for (const std::string& formula : formulas)
+        prepared.emplace_back(formula, path);
+    const auto began = Clock::now();
+    for (auto _ : state)
+        for (const ql::PreparedFormula& formula : prepared)
+            for (const std::string& draw : draws)
+                benchmark::DoNotOptimize(formula.digits(draw, 5));
+    const double calls =
+        static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
+    callTimes()[path == ql::FormulaPath::Compiled ? "compiled" : "literal"] =
+        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    countCalls(state, formulas.size() * draws.size());
+}
+
+void registerDigitBenchmarks() {
+    benchmark::RegisterBenchmark("digits/stack-machine", stackMachineBaseline)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/compiled", formulaDigits, ql::FormulaPath::Compiled)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/literal", formulaDigits, ql::FormulaPath::Literal)->MinTime(0.5);
+}
+
+void printRatios() {
+    const auto& rates = searchRates();
+    std::printf("\nratios from this run, %u cores\n", std::thread::hardware_concurrency());
+    std::printf("%-16s %8s %12s %12s %12s %10s %10s %12s\n", "search", "window", "literal 1/s",
+                "compiled 1/s", "compiled 2/s", "1: c/l", "2w / 1w", "2w c / 1 l");
+    for (const char* kind : kKinds)
+        for (const int window : kWindows) {
+            const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
+            const auto rate = [&](const char* name) {
+                const auto it = rates.find(prefix + name);
+                return it == rates.end() ? 0.0 : it->second;
+            };
+            const double literal = rate("literal1");
+            const double one = rate("compiled1");
+            const double two = rate("compiled2");
+            if (literal == 0 || one == 0)
+                continue;
+            std::printf("%-16s %8d %12.0f %12.0f %12.0f %9.1fx %9.2fx %11.1fx\n", kind, window - 3, literal,
+                        one, two, one / literal, two / one, two / literal);
+        }
+    const auto& times = callTimes();
+    if (times.count("stack machine") && times.count("compiled") && times.count("literal"))
+        std::printf("formula digits: compiled %.1f ns, stack machine %.1f ns (%.2fx), text evaluator %.1f ns "
+                    "(%.1fx the compiled path)\n",
+                    times.at("compiled"), times.at("stack machine"),
+                    times.at("compiled") / times.at("stack machine"), times.at("literal"),
+                    times.at("literal") / times.at("compiled"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerSearchBenchmarks();
+    registerDigitBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatios();
+    return 0;
+}

@@ -1,0 +1,176 @@
+#include "formula/formula_rounding.h"
+
+#include "formula/formula_number_text.h"
+
+#include "base/number_text.h"
+
+#include <bit>
+#include <charconv>
+
+namespace ql {
+
+namespace {
+
+// 10^0 .. 10^22: every one of them is a double exactly.
+constexpr std::array<double, 23> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+constexpr int kLargestExactPower = 22;
+constexpr int kSignificantDigits = 13;
+
+// |value| × 10^scale with one correct rounding; needs |scale| <= 22.
+[[gnu::always_inline]] inline double scaled(double magnitude, int scale) {
+    return scale >= 0 ? magnitude * kPowersOfTen[static_cast<std::size_t>(scale)]
+                      : magnitude / kPowersOfTen[static_cast<std::size_t>(-scale)];
+}
+
+// The scale that brings a positive finite magnitude into [10^12, 10^13): 12 minus its decimal
+// exponent. False when that needs a power of ten that is not exact.
+[[gnu::always_inline]] inline bool significandScale(double magnitude, int& scale, double& significand) {
+    // floor(log2) from the exponent bits, then floor(log10) from it: low by at most one.
+    const int binaryExponent =
+        static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+    const int decimalEstimate = (binaryExponent * 78913) >> 18;
+    scale = kSignificantDigits - 1 - decimalEstimate;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (scale < -kLargestExactPower || scale > kLargestExactPower)
+            return false;
+        significand = scaled(magnitude, scale);
+        if (significand < 1e13)
+            return significand >= 1e12;
+        --scale;
+    }
+    return false;
+}
+
+// The 13-digit rounding of a finite non-zero x, done in binary: the scaled value is within half
+// an ulp of the exact one, so unless it lies within an ulp of a half its nearest whole number is
+// the rounded significand r, and r / 10^scale is the double that reading the decimal text gives.
+[[gnu::always_inline]] inline bool roundInBinary(double x, double& rounded) {
+    const double magnitude = std::fabs(x);
+    int scale = 0;
+    double significand = 0;
+    if (!significandScale(magnitude, scale, significand))
+        return false;
+    // Keep clear of the ends of the range, where rounding would carry into another exponent.
+    if (significand < 1e12 + 1 || significand > 1e13 - 1)
+        return false;
+    const double whole = static_cast<double>(static_cast<std::int64_t>(significand));
+    const double fraction = significand - whole; // exact: both lie in one binade
+    const double margin = significand * 0x1p-52; // at least one ulp of the significand
+    if (std::fabs(fraction - 0.5) <= margin)
+        return false;
+    const double digits = fraction > 0.5 ? whole + 1 : whole;
+    const double value = scale >= 0 ? digits / kPowersOfTen[static_cast<std::size_t>(scale)]
+                                    : digits * kPowersOfTen[static_cast<std::size_t>(-scale)];
+    rounded = x < 0 ? -value : value;
+    return true;
+}
+
+// "00" to "99": two digits per division.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the decimal digits of `number` so that they end at `end`; returns where they begin.
+char* writeWholeBefore(std::uint64_t number, char* end) {
+    while (number >= 100) {
+        const std::size_t pair = static_cast<std::size_t>(number % 100) * 2;
+        number /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (number >= 10) {
+        const std::size_t pair = static_cast<std::size_t>(number) * 2;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    } else {
+        *--end = static_cast<char>('0' + number);
+    }
+    return end;
+}
+
+std::string_view strippedText(double value, ValueDigitsBuffer& buffer) {
+    std::size_t n = 0;
+    for (const char c : writeFormulaNumber(value))
+        if (c != '.' && c != 'e' && c != '-' && c != '+' && n < buffer.size())
+            buffer[n++] = c;
+    return {buffer.data(), n};
+}
+
+} // namespace
+
+double roundTrippedByText(double x) {
+    // "inf", "-inf" and "nan" have no leading number: they read as 0.
+    if (!std::isfinite(x))
+        return 0.0;
+    // writeFormulaNumber is this text with its exponent widened to three digits, which reads the
+    // same; readFormulaNumber folds full-width forms, which this ASCII text has none of.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 13);
+    return readNumber(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
+}
+
+double roundTrippedSlowly(double x) {
+    double rounded = 0;
+    if (std::isfinite(x) && x != 0 && roundInBinary(x, rounded))
+        return rounded;
+    return roundTrippedByText(x);
+}
+
+std::string_view formulaValueDigits(double value, ValueDigitsBuffer& buffer) {
+    char* const end = buffer.data() + buffer.size();
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e13 && magnitude == static_cast<double>(static_cast<std::int64_t>(magnitude))) {
+        const char* begin = writeWholeBefore(static_cast<std::uint64_t>(magnitude), end);
+        return {begin, static_cast<std::size_t>(end - begin)};
+    }
+    int scale = 0;
+    double significand = 0;
+    if (!std::isfinite(value) || !significandScale(magnitude, scale, significand))
+        return strippedText(value, buffer);
+    // The value came from 13 digits, so its scaled form lies next to a whole number.
+    const double rounded = static_cast<double>(static_cast<std::int64_t>(significand + 0.5));
+    if (std::fabs(rounded - significand) > 0.25 || rounded >= 1e13)
+        return strippedText(value, buffer);
+    const int exponent = kSignificantDigits - 1 - scale;
+    // %.13g drops trailing zeros of the fraction; in exponent form the mantissa has one whole digit.
+    const bool plain = exponent >= -4 && exponent < kSignificantDigits;
+    const int wholeDigits = plain ? (exponent >= 0 ? exponent + 1 : 0) : 1;
+    // The exponent's digits go last, at least three; the significand's digits in front of them.
+    char* cursor = end;
+    if (!plain) {
+        const int magnitudeOfExponent = exponent < 0 ? -exponent : exponent;
+        cursor = writeWholeBefore(static_cast<std::uint64_t>(magnitudeOfExponent), cursor);
+        while (end - cursor < 3)
+            *--cursor = '0';
+    }
+    char* const significandEnd = cursor;
+    char* const begin = writeWholeBefore(static_cast<std::uint64_t>(rounded), significandEnd);
+    int kept = kSignificantDigits;
+    while (kept > wholeDigits && kept > 1 && begin[kept - 1] == '0')
+        --kept;
+    if (kept < kSignificantDigits) {
+        // Close the gap the dropped zeros leave in front of the exponent.
+        const std::size_t exponentDigits = static_cast<std::size_t>(end - significandEnd);
+        for (std::size_t i = 0; i < exponentDigits; ++i)
+            begin[kept + static_cast<int>(i)] = significandEnd[i];
+    }
+    const std::size_t length =
+        static_cast<std::size_t>(kept) + static_cast<std::size_t>(end - significandEnd);
+    if (!plain || exponent >= 0)
+        return {begin, length};
+    // "0." and the zeros after the point come first.
+    char* zeros = begin;
+    for (int i = 0; i < -exponent; ++i)
+        *--zeros = '0';
+    return {zeros, length + static_cast<std::size_t>(-exponent)};
+}
+
+} // namespace ql

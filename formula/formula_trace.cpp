@@ -1,0 +1,142 @@
+// Compiling a formula: the text evaluator reduces the formula's tokens once, with each value's
+// text replaced by a marker of its slot, and every operator it applies becomes a program step.
+
+#include "formula/expression_evaluator.h"
+#include "formula/formula_number_text.h"
+#include "formula/formula_program.h"
+
+#include <cstring>
+
+namespace ql {
+
+namespace {
+
+// Marks a value text that stands for a program slot; formulas holding it are not compiled.
+constexpr char kSlotMarker = '\x01';
+
+bool isDrawLetter(char c) {
+    return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e');
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The longest whole-number literal whose every value is exact as a double and as int64.
+constexpr std::size_t kLongestWholeLiteral = 15;
+
+// A literal's number without its letters, and for a whole one the weights its letters add.
+FormulaLiteral makeLiteral(std::uint32_t slot, std::string_view pattern) {
+    FormulaLiteral literal;
+    literal.slot = slot;
+    literal.pattern = pattern;
+    literal.whole = pattern.size() <= kLongestWholeLiteral;
+    for (const char c : pattern) {
+        literal.drawDependent = literal.drawDependent || isDrawLetter(c);
+        literal.whole = literal.whole && (isDigit(c) || isDrawLetter(c));
+    }
+    if (!literal.drawDependent || !literal.whole) {
+        literal.number = literal.drawDependent ? 0 : readFormulaNumber(pattern);
+        return literal;
+    }
+    std::int64_t constant = 0;
+    std::array<std::int64_t, 5> weights{};
+    std::int64_t weight = 1;
+    for (auto it = pattern.rbegin(); it != pattern.rend(); ++it, weight *= 10) {
+        if (isDigit(*it))
+            constant += weight * (*it - '0');
+        else
+            weights[static_cast<std::size_t>((*it | 0x20) - 'a')] += weight;
+    }
+    literal.number = static_cast<double>(constant);
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        literal.weights[i] = static_cast<double>(weights[i]);
+    return literal;
+}
+
+} // namespace
+
+// The evaluator whose operators record steps instead of computing texts.
+class FormulaTrace final : public ExpressionEvaluator {
+  public:
+    explicit FormulaTrace(FormulaProgram& program) : m_program(program) {}
+
+    // False when the formula needs the evaluator's cleaning, which the trace cannot follow.
+    bool trace(std::string_view formula) {
+        if (!preparesUnchanged(formula) || formula.find(kSlotMarker) != std::string_view::npos)
+            return false;
+        TokenList tokens;
+        cutTokens(formula, tokens, true);
+        m_program.m_literals.reserve(tokens.size());
+        m_program.m_steps.reserve(tokens.size());
+        for (Token& token : tokens) {
+            // Number literals and the names of calls: their texts take the draw's characters.
+            // Empty values stand for omitted arguments.
+            if ((token.kind == TokenKind::Value && !token.text.empty()) || token.kind == TokenKind::Call) {
+                const std::uint32_t slot = newSlot();
+                m_program.m_literals.push_back(makeLiteral(slot, token.text));
+                token.text = marker(slot);
+            } else if (token.kind == TokenKind::Value) {
+                token.text = marker(constantSlot(token.text));
+            }
+        }
+        const std::string result = evaluateTokens(tokens);
+        m_program.m_errorText = errorMessage("", false);
+        m_program.m_result = m_program.m_errorText.empty() ? slotOf(result) : constantSlot("");
+        return true;
+    }
+
+    void applyOperator(std::string_view op) override {
+        // Operator spellings hold no letters, so the evaluator's lower-casing changes nothing here.
+        const OperatorCode code = operatorCode(op);
+        if (code == OperatorCode::Hook) {
+            // The hook of this system answers nothing: the result stays "".
+            setResult(marker(constantSlot("")));
+            return;
+        }
+        const bool oneOperand = code == OperatorCode::Negate || code == OperatorCode::Not;
+        const std::uint32_t first = slotOf(operand(1));
+        const std::uint32_t second = oneOperand ? first : slotOf(operand(2));
+        const std::uint32_t target = newSlot();
+        m_program.m_steps.push_back({code, first, second, target});
+        setResult(marker(target));
+    }
+
+  private:
+    std::uint32_t newSlot() { return m_program.m_slotCount++; }
+
+    // The marker and the slot's four bytes: short enough to stay inside the string.
+    static std::string marker(std::uint32_t slot) {
+        std::string text(1 + sizeof slot, kSlotMarker);
+        std::memcpy(text.data() + 1, &slot, sizeof slot);
+        return text;
+    }
+
+    std::uint32_t constantSlot(const std::string& text) {
+        const std::uint32_t slot = newSlot();
+        m_program.m_constants.push_back({slot, text, readFormulaNumber(text)});
+        return slot;
+    }
+
+    // The slot a token text stands for: a marked slot, or a constant (an operator's spelling).
+    std::uint32_t slotOf(const std::string& text) {
+        if (text.size() == 1 + sizeof(std::uint32_t) && text.front() == kSlotMarker) {
+            std::uint32_t slot = 0;
+            std::memcpy(&slot, text.data() + 1, sizeof slot);
+            return slot;
+        }
+        return constantSlot(text);
+    }
+
+    FormulaProgram& m_program;
+};
+
+std::optional<FormulaProgram> FormulaProgram::compile(std::string_view formula) {
+    FormulaProgram program;
+    FormulaTrace trace(program);
+    if (!trace.trace(formula))
+        return std::nullopt;
+    return program;
+}
+
+} // namespace ql

@@ -1,0 +1,41 @@
+#pragma once
+// A formula ready to give its value and codes for many draws: compiled once where the compiler
+// takes it, else through the text evaluator for every draw. Either way the results are exactly
+// those of the text evaluator and formulaDigits; the literal path is the reference.
+
+#include "formula/formula_program.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+enum class FormulaPath {
+    Compiled, // compile once, run the program per draw (falls back to Literal where it must)
+    Literal,  // the text evaluator for every draw
+};
+
+class PreparedFormula {
+  public:
+    explicit PreparedFormula(std::string formula, FormulaPath path = FormulaPath::Compiled);
+
+    const std::string& text() const { return m_text; }
+    // Whether draws of five digits run the compiled program.
+    bool compiled() const { return m_program.has_value(); }
+
+    // The evaluator's result text for the formula with this draw; its error text goes to
+    // `error` when given.
+    std::string value(std::string_view drawNumber, std::string* error = nullptr) const;
+    // formulaDigits(text(), drawNumber, count, keepOrder).
+    std::string digits(std::string_view drawNumber, int count, bool keepOrder = false) const;
+    // The digits of digits(drawNumber, count) as bits (bit d for the digit d): all that a test
+    // of which digits occur needs, without the text.
+    unsigned codeDigits(std::string_view drawNumber, int count) const;
+
+  private:
+    std::string m_text;
+    std::optional<FormulaProgram> m_program;
+};
+
+} // namespace ql

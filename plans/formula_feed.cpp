@@ -1,0 +1,22 @@
+#include "plans/formula_feed.h"
+
+namespace ql {
+
+void RandomFormulaFeed::prepare(int workers) {
+    m_sources.clear();
+    m_sources.reserve(static_cast<std::size_t>(workers));
+    for (int worker = 0; worker < workers; ++worker)
+        m_sources.emplace_back(m_tick, makeDefaultGenerator(static_cast<std::uint32_t>(worker)));
+}
+
+std::optional<std::string> RandomFormulaFeed::formula(std::uint64_t, int worker) {
+    return m_sources.at(static_cast<std::size_t>(worker)).randomFormula();
+}
+
+std::optional<std::string> FormulaListFeed::formula(std::uint64_t sequence, int) {
+    if (sequence >= m_formulas.size())
+        return std::nullopt;
+    return m_formulas[static_cast<std::size_t>(sequence)];
+}
+
+} // namespace ql

@@ -1,0 +1,45 @@
+#pragma once
+// The found rows of all search workers put into one list. A formula's row reaches the host only
+// once every formula drawn before it has been tested, so the rows come in the order of their
+// formulas, the list limit counts exactly, and a search over given formulas lists the same rows
+// in the same order with any number of workers. No worker ever waits for another: a worker that
+// finishes early leaves its row for whoever completes the sequence in front of it.
+
+#include "plans/search_host.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace ql {
+
+class FoundRowMerge {
+  public:
+    explicit FoundRowMerge(SearchHost& host) : m_host(host) {}
+
+    // The outcome of the formula at `sequence`: its row when it is to be listed, with the list
+    // limit of the settings it was tested with.
+    void finish(std::uint64_t sequence, std::optional<FoundRow> row, std::optional<double> listLimit);
+    // True once the rows reached the list limit; later rows are dropped.
+    bool limitReached() const { return m_limitReached.load(std::memory_order_acquire); }
+
+  private:
+    struct Outcome {
+        std::uint64_t sequence;
+        std::optional<FoundRow> row;
+        std::optional<double> listLimit;
+    };
+
+    void deliver(Outcome& outcome);
+
+    SearchHost& m_host;
+    std::mutex m_mutex;
+    std::uint64_t m_next = 0;       // the sequence whose outcome goes out next
+    std::vector<Outcome> m_waiting; // outcomes that came before their turn (one per worker at most)
+    std::uint64_t m_rows = 0;
+    std::atomic<bool> m_limitReached{false};
+};
+
+} // namespace ql
