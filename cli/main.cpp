@@ -2,7 +2,9 @@
 
 #include "cli/command.h"
 
+#include <exception>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 namespace {
@@ -52,5 +54,15 @@ int main(int argc, char** argv) {
     } catch (const ql::cli::UsageError& error) {
         std::cerr << "error: " << error.what() << '\n';
         return 2;
+    } catch (const std::bad_alloc&) {
+        // Whatever the command wrote so far is dropped: a failed run prints no partial result.
+        std::cerr << "error: not enough memory to finish the command\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "error: " << error.what() << '\n';
+        return 1;
+    } catch (...) {
+        std::cerr << "error: the command failed unexpectedly\n";
+        return 1;
     }
 }

@@ -126,11 +126,12 @@ bool TableStore::open(const std::string& path, StoreAccess access) {
 
     if (access == StoreAccess::ReadOnly) {
         if (m_header.count > wholeRecords) {
+            fail("不完整：文件头记录了 " + std::to_string(m_header.count) + " 条记录，但文件中只有 " +
+                 std::to_string(wholeRecords) +
+                 " 条完整记录。只读打开时不作修复；程序以读写方式打开它时会先备份再修复");
             m_fd.reset();
             m_header = {};
-            return fail("不完整：文件头记录了 " + std::to_string(m_header.count) + " 条记录，但文件中只有 " +
-                        std::to_string(wholeRecords) +
-                        " 条完整记录。只读打开时不作修复；程序以读写方式打开它时会先备份再修复");
+            return false;
         }
         return true;
     }

@@ -109,7 +109,10 @@ TEST(DamagedFile, CountAboveTheWholeRecordsIsRepairedAfterABackup) {
         // Read-only, the file is refused as it is.
         TableStore reader;
         EXPECT_FALSE(reader.open(path, StoreAccess::ReadOnly));
-        EXPECT_NE(reader.lastError().find("不完整"), std::string::npos) << reader.lastError();
+        EXPECT_NE(
+            reader.lastError().find("不完整：文件头记录了 " + std::to_string(c.countBefore) + " 条记录"),
+            std::string::npos)
+            << reader.lastError();
         EXPECT_EQ(fileBytes(path), c.bytes);
         EXPECT_EQ(testing::fileNames(folder), std::vector<std::string>{"planbook.ini"});
 
