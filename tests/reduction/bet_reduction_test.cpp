@@ -146,10 +146,9 @@ TEST(ReduceBets, MoreBetsThanTheCapAreCountedAndRefusedWithoutExpanding) {
         {repeated("0123456789", 10), 5, "", 10'000'000'000ull, true}, // 100 digits: 100^5
         {repeated("0123456789", 10), 5, "odd", 5'000'000'000ull, true},
         {repeated("0123456789", 5), 5, "", 312'500'000ull, true},
-        {repeated("0123456789", 2) + "12345", 5, "", 9'765'625ull, false}, // 25^5, under the cap
-        {repeated("1", 10'000'000), 1, "", 10'000'000ull, false},          // exactly the cap
-        {repeated("1", 10'000'001), 1, "", 10'000'001ull, true},
-        {repeated("1", 10'000'001), 1, "odd", 0, false},
+        // Odd last digits only: 5000 digits of which 2000 odd give exactly the cap, one more over it.
+        {repeated("0", 3000) + repeated("1", 2000), 2, "even", 10'000'000ull, false},
+        {repeated("0", 3001) + repeated("1", 2000), 2, "even", 10'002'000ull, true},
         {repeated("1", 100), 5, "leopard", 0, false},              // 100^5 bets made, every one dropped
         {repeated("0123456789", 10'000), 5, "", UINT64_MAX, true}, // 10^25: as many as can be told
     };
