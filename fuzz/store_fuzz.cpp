@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -14,14 +15,6 @@
 
 namespace {
 
-// A folder of its own for each fuzzing process: a repair leaves a backup beside the file.
-std::string scratchFolder() {
-    const std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string folder = base + "/ql-store-fuzz-" + std::to_string(::getpid());
-    ::mkdir(folder.c_str(), 0700);
-    return folder;
-}
-
 void emptyFolder(const std::string& folder) {
     if (DIR* directory = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(directory))
@@ -29,6 +22,23 @@ void emptyFolder(const std::string& folder) {
                 ::unlinkat(::dirfd(directory), entry->d_name, 0);
         ::closedir(directory);
     }
+}
+
+// A folder of its own for each fuzzing process, since a repair leaves a backup beside the file;
+// removed when the process ends.
+const std::string& scratchFolder() {
+    // Never destroyed, so the exit handler below can still use it.
+    static const std::string& folder = *new std::string([] {
+        const std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string path = base + "/ql-store-fuzz-" + std::to_string(::getpid());
+        ::mkdir(path.c_str(), 0700);
+        std::atexit([] {
+            emptyFolder(scratchFolder());
+            ::rmdir(scratchFolder().c_str());
+        });
+        return path;
+    }());
+    return folder;
 }
 
 bool writeWhole(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -90,7 +100,7 @@ void exercise(const std::uint8_t* data, std::size_t size, const std::string& pat
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string folder = scratchFolder();
+    const std::string& folder = scratchFolder();
     const std::string path = folder + "/planbook.ini";
     if (writeWhole(path, data, size))
         exercise(data, size, path);
