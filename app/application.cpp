@@ -97,6 +97,9 @@ bool Application::openStore() {
         m_messages.show(kStoreOpenFailedMessage + ui::qt(m_store.lastError()));
         return false;
     }
+    // A file cut short was copied and repaired: the user learns what was cut and where the copy is.
+    if (const auto& repair = m_store.repair())
+        m_messages.show(ui::qt(repairNotice(*repair)));
     return true;
 }
 

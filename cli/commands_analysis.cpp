@@ -127,6 +127,12 @@ int runReduce(const Invocation& call, Io& io) {
     filters.group3 = !call.has("--no-group3");
     filters.group6 = !call.has("--no-group6");
     const ReducedBets bets = reduceBets(digits, stars, filters);
+    if (bets.overCap)
+        throw UsageError("the reduction would give " +
+                         (bets.count == UINT64_MAX ? "more than " + std::to_string(bets.count)
+                                                   : std::to_string(bets.count)) +
+                         " bets, more than the limit of " + std::to_string(kMaxReducedBets) +
+                         "; use fewer digits or drop more kinds of bets");
     io.out << bets.count << '\n' << bets.text << '\n';
     return 0;
 }

@@ -18,8 +18,9 @@ int runSeed(const std::string& path, Io& io) {
 }
 
 int runDump(const std::string& path, Io& io) {
+    // A dump only looks: it never repairs, tidies or otherwise changes the file.
     TableStore store;
-    if (!store.open(path))
+    if (!store.open(path, StoreAccess::ReadOnly))
         throw UsageError(store.lastError());
     const StoreHeader& header = store.header();
     JsonWriter json;

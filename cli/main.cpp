@@ -2,7 +2,10 @@
 
 #include "cli/command.h"
 
+#include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 namespace {
@@ -17,10 +20,33 @@ void printUsage(std::ostream& err) {
             err << '\n' << command.usage << '\n';
 }
 
+// The one error line of a run that failed on the way, for the exception in flight (if any).
+// Nothing here allocates: the failure may be that memory ran out.
+void reportFailure() {
+    const char* reason = "the command failed unexpectedly";
+    try {
+        if (const std::exception_ptr failure = std::current_exception())
+            std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        reason = "not enough memory to finish the command";
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+    }
+    std::cerr << "error: " << reason << std::endl;
+}
+
+// A failure on a worker thread cannot reach main's catch; it ends the run the same way.
+[[noreturn]] void terminateWithErrorLine() {
+    reportFailure();
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    std::set_terminate(terminateWithErrorLine);
     if (argc < 2) {
         std::cerr << "error: missing subcommand\n";
         printUsage(std::cerr);
@@ -55,5 +81,9 @@ int main(int argc, char** argv) {
     } catch (const ql::cli::UsageError& error) {
         std::cerr << "error: " << error.what() << '\n';
         return 2;
+    } catch (...) {
+        // Whatever the command wrote so far is dropped: a failed run prints no partial result.
+        reportFailure();
+        return 1;
     }
 }

@@ -1,18 +1,44 @@
-// Arbitrary bytes opened as a record file; when they open, every operation runs over them.
+// Arbitrary bytes opened as a record file, read-only and then for writing; when they open,
+// every operation runs over them.
 
 #include "store/table_store.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string scratchPath() {
-    const std::string folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return folder + "/ql-store-fuzz-" + std::to_string(::getpid()) + ".ini";
+void emptyFolder(const std::string& folder) {
+    if (DIR* directory = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(directory))
+            if (const std::string_view name = entry->d_name; name != "." && name != "..")
+                ::unlinkat(::dirfd(directory), entry->d_name, 0);
+        ::closedir(directory);
+    }
+}
+
+// A folder of its own for each fuzzing process, since a repair leaves a backup beside the file;
+// removed when the process ends.
+const std::string& scratchFolder() {
+    // Never destroyed, so the exit handler below can still use it.
+    static const std::string& folder = *new std::string([] {
+        const std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string path = base + "/ql-store-fuzz-" + std::to_string(::getpid());
+        ::mkdir(path.c_str(), 0700);
+        std::atexit([] {
+            emptyFolder(scratchFolder());
+            ::rmdir(scratchFolder().c_str());
+        });
+        return path;
+    }());
+    return folder;
 }
 
 bool writeWhole(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -30,15 +56,21 @@ bool writeWhole(const std::string& path, const std::uint8_t* data, std::size_t s
     return done == size;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = scratchPath();
-    if (!writeWhole(path, data, size))
-        return 0;
+void exercise(const std::uint8_t* data, std::size_t size, const std::string& path) {
+    // Read-only, nothing may change.
+    {
+        ql::TableStore reader;
+        if (reader.open(path, ql::StoreAccess::ReadOnly)) {
+            for (reader.goToFirst(); !reader.isAfterLast(); reader.skip())
+                (void)reader.read(1);
+            if (reader.write(1, "x") || reader.addRecord({"x"}) || reader.markDeleted() ||
+                reader.purgeDeleted())
+                __builtin_trap();
+        }
+    }
     ql::TableStore store;
     if (!store.open(path))
-        return 0;
+        return;
     // A key taken from the input's tail, so finds sometimes succeed.
     const std::string key(reinterpret_cast<const char*>(data) + (size > 8 ? size - 8 : 0),
                           size > 8 ? 8 : size);
@@ -63,5 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)store.purgeDeleted();
     for (store.goToFirst(); !store.isAfterLast(); store.skip())
         (void)store.read(1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& folder = scratchFolder();
+    const std::string path = folder + "/planbook.ini";
+    if (writeWhole(path, data, size))
+        exercise(data, size, path);
+    emptyFolder(folder);
     return 0;
 }

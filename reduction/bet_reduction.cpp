@@ -2,16 +2,38 @@
 
 #include "base/gbk.h"
 
-#include <algorithm>
 #include <array>
 #include <limits>
-#include <vector>
 
 namespace ql {
 
 namespace {
 
-bool keeps(const std::array<char, 5>& bet, int stars, const ReductionFilters& filters) {
+constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+
+// How often each digit occurs in the working set: the bets come from the sorted array of those
+// digits, so a digit that occurs k times stands k times at every position.
+using DigitCounts = std::array<std::uint64_t, 10>;
+
+DigitCounts countDigits(std::string_view digits) {
+    // Character positions count bytes of the GBK form, so a two-byte character gives two zeros.
+    DigitCounts counts{};
+    for (const char c : utf8ToGbk(digits))
+        ++counts[c >= '0' && c <= '9' ? static_cast<std::size_t>(c - '0') : 0];
+    return counts;
+}
+
+std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > kSaturated / b ? kSaturated : a * b;
+}
+
+std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
+    return a > kSaturated - b ? kSaturated : a + b;
+}
+
+using Bet = std::array<char, 5>;
+
+bool keeps(const Bet& bet, int stars, const ReductionFilters& filters) {
     const bool odd = (bet[static_cast<std::size_t>(stars - 1)] - '0') % 2 != 0;
     if (odd ? !filters.odd : !filters.even)
         return false;
@@ -30,90 +52,76 @@ bool keeps(const std::array<char, 5>& bet, int stars, const ReductionFilters& fi
     return true;
 }
 
-std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
-    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-    return b != 0 && a > most / b ? most : a * b;
-}
+// The bets below a prefix depend only on the prefix's digits, so the walk runs over the distinct
+// digits (at most 10^5 leaves) and weighs each by how often its digit occurs.
+struct Walk {
+    const DigitCounts& counts;
+    int stars;
+    const ReductionFilters& filters;
+    Bet bet{};
+
+    std::uint64_t count(int position) {
+        if (position == stars)
+            return keeps(bet, stars, filters) ? 1 : 0;
+        std::uint64_t total = 0;
+        for (std::size_t digit = 0; digit < counts.size(); ++digit) {
+            if (counts[digit] == 0)
+                continue;
+            bet[static_cast<std::size_t>(position)] = static_cast<char>('0' + digit);
+            total = saturatingSum(total, saturatingProduct(counts[digit], count(position + 1)));
+        }
+        return total;
+    }
+
+    // Appends every kept bet below the prefix, each followed by a blank. In lexicographic order of
+    // array positions the k copies of a digit are neighbours at every position, so the text below
+    // the first copy is the text below each of the others: written once, then repeated.
+    void expand(int position, std::string& text) {
+        for (std::size_t digit = 0; digit < counts.size(); ++digit) {
+            if (counts[digit] == 0)
+                continue;
+            bet[static_cast<std::size_t>(position)] = static_cast<char>('0' + digit);
+            const std::size_t start = text.size();
+            if (position + 1 == stars) {
+                if (keeps(bet, stars, filters)) {
+                    text.append(bet.data(), static_cast<std::size_t>(stars));
+                    text.push_back(' ');
+                }
+            } else {
+                expand(position + 1, text);
+            }
+            const std::size_t length = text.size() - start;
+            for (std::uint64_t copy = 1; copy < counts[digit] && length > 0; ++copy)
+                text.append(text, start, length);
+        }
+    }
+};
 
 } // namespace
 
 std::uint64_t countReducedBets(std::string_view digits, int stars, const ReductionFilters& filters) {
     if (stars < 1 || stars > 5)
         return 0;
-    // A digit that occurs k times in the text stands k times at every position: the bets over the
-    // distinct digits (at most 10^5), each weighed by the product of its digits' occurrences.
-    std::array<std::uint64_t, 10> occurs{};
-    for (const char c : utf8ToGbk(digits))
-        ++occurs[c >= '0' && c <= '9' ? static_cast<std::size_t>(c - '0') : 0];
-    std::vector<char> distinct;
-    for (std::size_t d = 0; d < occurs.size(); ++d)
-        if (occurs[d] > 0)
-            distinct.push_back(static_cast<char>('0' + d));
-    if (distinct.empty())
-        return 0;
-
-    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-    const auto n = static_cast<std::size_t>(stars);
-    std::array<std::size_t, 5> index{};
-    std::array<char, 5> bet{};
-    std::uint64_t total = 0;
-    while (true) {
-        std::uint64_t weight = 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            bet[i] = distinct[index[i]];
-            weight = saturatingProduct(weight, occurs[static_cast<std::size_t>(bet[i] - '0')]);
-        }
-        if (keeps(bet, stars, filters))
-            total = total > most - weight ? most : total + weight;
-        std::size_t i = n;
-        while (i-- > 0 && ++index[i] == distinct.size())
-            index[i] = 0;
-        if (i == std::numeric_limits<std::size_t>::max())
-            return total;
-    }
+    const DigitCounts counts = countDigits(digits);
+    return Walk{counts, stars, filters}.count(0);
 }
 
 ReducedBets reduceBets(std::string_view digits, int stars, const ReductionFilters& filters) {
     ReducedBets reduced;
     if (stars < 1 || stars > 5)
         return reduced;
-    // Character positions count bytes of the GBK form, so a two-byte character gives two zeros.
-    const std::string bytes = utf8ToGbk(digits);
-    std::vector<char> set;
-    set.reserve(bytes.size());
-    for (const char c : bytes)
-        set.push_back(c >= '0' && c <= '9' ? c : '0');
-    std::sort(set.begin(), set.end());
-    if (set.empty())
+    const DigitCounts counts = countDigits(digits);
+    Walk walk{counts, stars, filters};
+    reduced.count = walk.count(0);
+    if (reduced.count > kMaxReducedBets) {
+        reduced.overCap = true;
         return reduced;
-
-    std::size_t total = 1;
-    for (int i = 0; i < stars; ++i)
-        total *= set.size();
-    reduced.text.reserve(total * static_cast<std::size_t>(stars + 1));
-
-    // An odometer over the array positions, the first position outermost.
-    std::array<std::size_t, 5> index{};
-    std::array<char, 5> bet{};
-    const auto n = static_cast<std::size_t>(stars);
-    for (std::size_t i = 0; i < n; ++i)
-        bet[i] = set[0];
-    for (std::size_t generated = 0; generated < total; ++generated) {
-        if (keeps(bet, stars, filters)) {
-            if (reduced.count > 0)
-                reduced.text.push_back(' ');
-            reduced.text.append(bet.data(), n);
-            ++reduced.count;
-        }
-        for (std::size_t i = n; i-- > 0;) {
-            if (++index[i] < set.size()) {
-                bet[i] = set[index[i]];
-                break;
-            }
-            index[i] = 0;
-            bet[i] = set[0];
-        }
     }
+    if (reduced.count == 0)
+        return reduced;
+    reduced.text.reserve(static_cast<std::size_t>(reduced.count) * static_cast<std::size_t>(stars + 1));
+    walk.expand(0, reduced.text);
+    reduced.text.pop_back(); // the blank after the last bet
     return reduced;
 }
 

@@ -16,17 +16,20 @@ struct ReductionFilters {
     bool group6 = true;  // 组六: three positions, three different digits
 };
 
-struct ReducedBets {
-    std::string text;      // the kept bets joined by single blanks
-    std::size_t count = 0; // the number of kept bets
-};
-
-// The most bets the window expands (about 60 MB of text). Ten digits at five positions give 10^5;
-// only a digit text with many repeated digits comes near it.
+// The most bets a reduction writes out (about 60 MB of text). Ten digits at five positions give
+// 10^5; only a digit text with many repeated digits comes near it.
 inline constexpr std::uint64_t kMaxReducedBets = 10'000'000;
 
+struct ReducedBets {
+    std::string text;        // the kept bets joined by single blanks
+    std::uint64_t count = 0; // the number of kept bets
+    // More than kMaxReducedBets would be kept: nothing was expanded, `text` is empty and `count`
+    // holds the number the reduction would give (UINT64_MAX for that many or more).
+    bool overCap = false;
+};
+
 // How many bets reduceBets keeps for these arguments, counted without expanding them (UINT64_MAX
-// for that many or more), so a caller can refuse or move the work elsewhere before it starts.
+// for that many or more). Above kMaxReducedBets reduceBets refuses.
 std::uint64_t countReducedBets(std::string_view digits, int stars, const ReductionFilters& filters);
 
 // Every bet of `stars` positions (1 to 5) over the digits of the text, sorted ascending (a

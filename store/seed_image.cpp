@@ -1,13 +1,10 @@
 #include "store/seed_image.h"
 
 #include "base/gbk.h"
+#include "store/file_replace.h"
 #include "store/posix_file.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace ql {
 namespace {
@@ -67,31 +64,16 @@ bool writeSeedFile(const std::string& path, std::string& error) {
         return false;
     }
     // The image goes to a temporary name first and is linked into place whole, so no reader ever
-    // meets half a seed and an existing file is never replaced (link refuses an existing name).
-    std::string temporary = path + ".seed-XXXXXX";
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        error = "无法建立" + where + "：" + systemReason(errno);
-        return false;
-    }
+    // meets half a seed and an existing file is never replaced.
+    TemporaryFile file;
     std::string reason;
-    const bool written = ::fchmod(fd.get(), 0644) == 0 && writeAt(fd.get(), seedImage(), 0, reason) &&
-                         syncAll(fd.get(), reason);
-    fd.reset();
-    if (!written) {
-        ::unlink(temporary.c_str());
-        error = "无法建立" + where + "：" + (reason.empty() ? systemReason(errno) : reason);
+    bool exists = false;
+    if (!file.create(path, 0644, reason) || !writeAt(file.fd(), seedImage(), 0, reason) ||
+        !file.publishNew(path, exists, reason)) {
+        error = exists ? where + "已经存在，不会被覆盖" : "无法建立" + where + "：" + reason;
         return false;
     }
-    if (::link(temporary.c_str(), path.c_str()) != 0) {
-        const int linkError = errno;
-        ::unlink(temporary.c_str());
-        error = linkError == EEXIST ? where + "已经存在，不会被覆盖"
-                                    : "无法建立" + where + "：" + systemReason(linkError);
-        return false;
-    }
-    ::unlink(temporary.c_str());
-    return syncDirectory(directoryOf(path), error);
+    return true;
 }
 
 } // namespace ql

@@ -85,6 +85,7 @@ HeaderReading readStoreHeader(std::string_view bytes) {
     if (bytes.size() < size)
         return fail("文件头不完整：文件只有 " + std::to_string(bytes.size()) + " 字节，文件头需要 " +
                     std::to_string(size) + " 字节");
+    std::int32_t fieldsEnd = 4;
     for (std::int32_t i = 0; i < fieldCount; ++i) {
         const std::size_t at = kDescriptorsOffset + static_cast<std::size_t>(i) * kDescriptorSize;
         FieldDescriptor field;
@@ -101,8 +102,17 @@ HeaderReading readStoreHeader(std::string_view bytes) {
             return fail(which + "的位置（偏移 " + std::to_string(field.offset) + "，宽度 " +
                         std::to_string(field.width) + "）超出了 " + std::to_string(header.recordLength) +
                         " 字节的记录");
+        // The fields follow one another, so a write to one never reaches into the next.
+        if (field.offset < fieldsEnd)
+            return fail(which + "（偏移 " + std::to_string(field.offset) + "）与前一个字段重叠");
+        fieldsEnd = field.offset + field.width;
         header.fields.push_back(std::move(field));
     }
+    // A record ends where its last field ends. A record length that disagrees with the fields
+    // would read every record after the first from the wrong place.
+    if (fieldsEnd != header.recordLength)
+        return fail("文件头中的记录长度 " + std::to_string(header.recordLength) +
+                    " 与字段布局不符（字段止于第 " + std::to_string(fieldsEnd) + " 字节）");
     header.bytes.assign(bytes.substr(0, size));
     reading.ok = true;
     return reading;

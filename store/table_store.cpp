@@ -1,6 +1,7 @@
 #include "store/table_store.h"
 
 #include "base/gbk.h"
+#include "store/file_replace.h"
 
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,14 @@ void ignoreFileSizeSignal() {
         ::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The indexes 0 .. count - 1: a file rewritten with its records as they are.
+std::vector<std::int64_t> firstRecords(std::int64_t count) {
+    std::vector<std::int64_t> indexes(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = static_cast<std::int64_t>(i);
+    return indexes;
+}
+
 std::int64_t fileSizeOf(int fd) {
     struct stat status;
     return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
@@ -37,18 +46,28 @@ std::int64_t TableStore::recordOffset(std::int64_t index) const {
     return static_cast<std::int64_t>(m_header.size()) + index * m_header.recordLength;
 }
 
-bool TableStore::open(const std::string& path) {
+std::string repairNotice(const StoreRepair& repair) {
+    return "记录文件“" + repair.path + "”不完整，已修复：文件头记录了 " + std::to_string(repair.countBefore) +
+           " 条记录，但文件中只有 " + std::to_string(repair.countAfter) + " 条完整记录，末尾不完整的 " +
+           std::to_string(repair.bytesDropped) + " 字节已去掉。修复前的文件已备份为“" + repair.backupPath +
+           "”。";
+}
+
+bool TableStore::open(const std::string& path, StoreAccess access) {
     m_fd.reset();
     m_header = {};
     m_position = 0;
+    m_repair.reset();
+    m_access = access;
     m_path = path;
     m_realPath = path;
     ignoreFileSizeSignal();
 
     // O_NONBLOCK keeps a FIFO in place of the file from blocking the open; it is refused below.
+    const int mode = access == StoreAccess::ReadOnly ? O_RDONLY : O_RDWR;
     int fd;
     do
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
@@ -56,7 +75,8 @@ bool TableStore::open(const std::string& path) {
             return fail("不存在");
         if (error == EISDIR)
             return fail("是一个文件夹，不是记录文件");
-        return fail("无法以读写方式打开：" + systemReason(error));
+        return fail((access == StoreAccess::ReadOnly ? "无法打开：" : "无法以读写方式打开：") +
+                    systemReason(error));
     }
     FileDescriptor file(fd);
     struct stat status;
@@ -78,20 +98,49 @@ bool TableStore::open(const std::string& path) {
         if (!readAt(fd, bytes, available, 0, error))
             return fail(error);
     }
+    const auto damaged = [this](const std::string& reason) {
+        m_fd.reset();
+        m_header = {};
+        return fail(
+            reason +
+            "。文件已损坏或不是本程序的记录文件；请从备份恢复，或将它移走后重新启动程序以建立默认设置");
+    };
     HeaderReading reading = readStoreHeader(bytes);
     if (!reading.ok)
-        return fail(
-            reading.error +
-            "。文件已损坏或不是本程序的记录文件；请从备份恢复，或将它移走后重新启动程序以建立默认设置");
+        return damaged(reading.error);
     m_header = std::move(reading.header);
     m_fd = std::move(file);
+
+    // The records part agrees with the header when it holds the counted records, plus at most
+    // the one record an interrupted addRecord leaves uncounted at the end. More than that means
+    // a count too low: the next record added would overwrite a record that is there.
+    const std::int64_t recordBytes = fileSize - static_cast<std::int64_t>(m_header.size());
+    const std::int64_t wholeRecords = recordBytes / m_header.recordLength;
+    if (recordBytes > (static_cast<std::int64_t>(m_header.count) + 1) * m_header.recordLength)
+        return damaged("文件头之后有 " + std::to_string(recordBytes) + " 字节，比文件头记录的 " +
+                       std::to_string(m_header.count) + " 条记录（每条 " +
+                       std::to_string(m_header.recordLength) + " 字节）多出一条以上");
+    if (const std::string wrong = checkRecordNumbers(std::min<std::int64_t>(m_header.count, wholeRecords));
+        !wrong.empty())
+        return damaged(wrong);
+
+    if (access == StoreAccess::ReadOnly) {
+        if (m_header.count > wholeRecords) {
+            fail("不完整：文件头记录了 " + std::to_string(m_header.count) + " 条记录，但文件中只有 " +
+                 std::to_string(wholeRecords) +
+                 " 条完整记录。只读打开时不作修复；程序以读写方式打开它时会先备份再修复");
+            m_fd.reset();
+            m_header = {};
+            return false;
+        }
+        return true;
+    }
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
         m_realPath = resolved;
         std::free(resolved);
     }
-    const std::int64_t wholeRecords =
-        (fileSize - static_cast<std::int64_t>(m_header.size())) / m_header.recordLength;
-    if (m_header.count > wholeRecords && !repairShortCount(fileSize)) {
+    removeLeftoverTemporaries(m_realPath);
+    if (m_header.count > wholeRecords && !repairShortCount(fileSize, wholeRecords)) {
         m_fd.reset();
         m_header = {};
         return false;
@@ -99,25 +148,92 @@ bool TableStore::open(const std::string& path) {
     return true;
 }
 
-bool TableStore::repairShortCount(std::int64_t fileSize) {
-    const std::int64_t wholeRecords =
-        (fileSize - static_cast<std::int64_t>(m_header.size())) / m_header.recordLength;
-    const auto count = static_cast<std::int32_t>(wholeRecords);
-    // The lowered count is made durable before the cut, so a crash in between leaves a file
-    // whose count matches its whole records and whose trailing bytes are ignored.
+std::string TableStore::checkRecordNumbers(std::int64_t records) const {
+    // Numbers are given in rising order, never 0, and always below the next one to give; records
+    // read from the wrong place break this at once. Read in batches of whole records.
+    const std::int64_t batchRecords = std::max<std::int64_t>(1, (1 << 18) / m_header.recordLength);
+    std::string batch;
     std::string error;
-    std::string countBytes(4, '\0');
-    storeInt32(countBytes, 0, count);
-    if (!writeAt(m_fd.get(), countBytes, kCountOffset, error) || !syncData(m_fd.get(), error))
-        return fail("的记录数需要修正，但" + error);
-    while (::ftruncate(m_fd.get(), recordOffset(count)) != 0) {
-        if (errno != EINTR)
-            return fail("无法截去不完整的记录：" + systemReason(errno));
+    std::int64_t previous = 0;
+    for (std::int64_t first = 0; first < records; first += batchRecords) {
+        const std::int64_t count = std::min(batchRecords, records - first);
+        if (!readAt(m_fd.get(), batch, static_cast<std::size_t>(count * m_header.recordLength),
+                    recordOffset(first), error))
+            return error;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int32_t stored = loadInt32(batch, static_cast<std::size_t>(i * m_header.recordLength));
+            const std::int64_t number = std::abs(static_cast<std::int64_t>(stored));
+            if (number <= previous || number >= m_header.nextNumber)
+                return "第 " + std::to_string(first + i + 1) + " 条记录的记录号 " + std::to_string(stored) +
+                       " 不合理（应大于前一条的 " + std::to_string(previous) +
+                       "，小于文件头中的下一个记录号 " + std::to_string(m_header.nextNumber) + "）";
+            previous = number;
+        }
     }
-    if (!syncData(m_fd.get(), error))
-        return fail(error);
-    m_header.count = count;
-    storeInt32(m_header.bytes, kCountOffset, count);
+    return {};
+}
+
+bool TableStore::repairShortCount(std::int64_t fileSize, std::int64_t wholeRecords) {
+    // The file as it was is kept whole under a new name before anything changes, and the
+    // repaired file replaces it in one rename: a crash leaves the old file, or the repaired one
+    // beside the copy.
+    std::string backupError;
+    const std::string backup = backUpBeside(m_fd.get(), m_realPath, backupError);
+    if (backup.empty())
+        return fail("需要修复，但无法先备份原文件：" + backupError);
+    StoreRepair repair;
+    repair.path = m_path;
+    repair.backupPath = backup;
+    repair.countBefore = m_header.count;
+    repair.countAfter = static_cast<std::int32_t>(wholeRecords);
+    repair.bytesDropped = fileSize - recordOffset(wholeRecords);
+
+    std::string header = m_header.bytes;
+    storeInt32(header, kCountOffset, repair.countAfter);
+    std::string error;
+    if (!rewrite(header, firstRecords(wholeRecords), {}, error))
+        return fail("需要修复，但修复失败（原文件未改动，备份为“" + backup + "”）：" + error);
+    m_header.count = repair.countAfter;
+    m_header.bytes = std::move(header);
+    m_repair = std::move(repair);
+    return error.empty() ? true : fail(error);
+}
+
+bool TableStore::rewrite(const std::string& header, const std::vector<std::int64_t>& sources,
+                         const FieldPatch& patch, std::string& error) {
+    struct stat status;
+    if (::fstat(m_fd.get(), &status) != 0) {
+        error = "无法读取文件信息：" + systemReason(errno);
+        return false;
+    }
+    TemporaryFile fresh;
+    if (!fresh.create(m_realPath, status.st_mode, error) || !writeAt(fresh.fd(), header, 0, error))
+        return false;
+    // Records go out in batches, so a large file never has to fit in memory at once.
+    constexpr std::size_t kBatch = 1 << 18;
+    std::string batch;
+    std::int64_t batchStart = static_cast<std::int64_t>(header.size());
+    std::string record;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!readAt(m_fd.get(), record, static_cast<std::size_t>(m_header.recordLength),
+                    recordOffset(sources[i]), error))
+            return false;
+        if (static_cast<std::int64_t>(i) == patch.index)
+            record.replace(static_cast<std::size_t>(patch.offset), patch.bytes.size(), patch.bytes);
+        batch += record;
+        if (batch.size() >= kBatch || i + 1 == sources.size()) {
+            if (!writeAt(fresh.fd(), batch, batchStart, error))
+                return false;
+            batchStart += static_cast<std::int64_t>(batch.size());
+            batch.clear();
+        }
+    }
+    FileDescriptor replaced;
+    fresh.replace(m_realPath, replaced, error);
+    if (!replaced.valid())
+        return false;
+    // The new file is in place; `error` still tells when the rename could not be made durable.
+    m_fd = std::move(replaced);
     return true;
 }
 
@@ -189,24 +305,29 @@ bool TableStore::write(int field, std::string_view text) {
     return writeBytes(field, utf8ToGbk(text));
 }
 
+bool TableStore::refuseChange() const {
+    if (!isOpen()) {
+        m_lastError = "记录文件没有打开";
+        return true;
+    }
+    if (isReadOnly()) {
+        fail("是以只读方式打开的，不能修改");
+        return true;
+    }
+    return false;
+}
+
 bool TableStore::writeBytes(int field, std::string_view gbk) {
     const FieldDescriptor* descriptor = currentField(field);
-    if (!descriptor)
+    if (!descriptor || refuseChange())
         return false;
-    const auto width = static_cast<std::size_t>(descriptor->width);
-    const std::int64_t at = recordOffset(m_position) + descriptor->offset;
-    std::string previous;
+    // A field can straddle two pages of the file, and a write cut short between them would
+    // leave half the old value and half the new: the file is written anew instead.
+    const FieldPatch patch{m_position, descriptor->offset,
+                           fitToWidth(gbk, static_cast<std::size_t>(descriptor->width))};
     std::string error;
-    if (!readAt(m_fd.get(), previous, width, at, error))
-        return fail(error);
-    if (!writeAt(m_fd.get(), fitToWidth(gbk, width), at, error) || !syncData(m_fd.get(), error)) {
-        // Put the old value back so a refused write leaves the field as it was.
-        std::string ignored;
-        if (writeAt(m_fd.get(), previous, at, ignored))
-            syncData(m_fd.get(), ignored);
-        return fail(error);
-    }
-    return true;
+    return rewrite(m_header.bytes, firstRecords(m_header.count), patch, error) && error.empty() ? true
+                                                                                                : fail(error);
 }
 
 bool TableStore::writeCounts(std::int32_t count, std::int32_t nextNumber, std::string& error) {
@@ -217,10 +338,8 @@ bool TableStore::writeCounts(std::int32_t count, std::int32_t nextNumber, std::s
 }
 
 bool TableStore::addRecord(const std::vector<std::string>& values) {
-    if (!isOpen()) {
-        m_lastError = "记录文件没有打开";
+    if (refuseChange())
         return false;
-    }
     if (m_header.count == INT32_MAX || m_header.nextNumber == INT32_MAX)
         return fail("已经没有可用的记录号，不能再添加记录");
     std::vector<std::string> gbkValues;
@@ -300,10 +419,8 @@ bool TableStore::goToBookmark(std::int64_t number) {
 }
 
 bool TableStore::markDeleted() {
-    if (!isOpen()) {
-        m_lastError = "记录文件没有打开";
+    if (refuseChange())
         return false;
-    }
     if (isAfterLast())
         return fail("没有当前记录");
     const std::optional<std::int32_t> number = storedNumber(m_position);
@@ -322,10 +439,8 @@ bool TableStore::markDeleted() {
 }
 
 bool TableStore::purgeDeleted() {
-    if (!isOpen()) {
-        m_lastError = "记录文件没有打开";
+    if (refuseChange())
         return false;
-    }
     std::vector<std::int64_t> survivors;
     std::int64_t survivorsBeforePosition = 0;
     for (std::int64_t index = 0; index < m_header.count; ++index) {
@@ -340,47 +455,15 @@ bool TableStore::purgeDeleted() {
     }
     if (survivors.size() == static_cast<std::size_t>(m_header.count))
         return true;
-
-    struct stat status;
-    if (::fstat(m_fd.get(), &status) != 0)
-        return fail("无法读取文件信息：" + systemReason(errno));
-    std::string temporary = m_realPath + ".purge-XXXXXX";
-    FileDescriptor fresh(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fresh.valid())
-        return fail("无法在同一文件夹中建立临时文件：" + systemReason(errno));
-
-    // The new file is complete and on disk before one rename puts it in place: a crash at any
-    // moment leaves either the old file or the new one, whole.
-    const auto count = static_cast<std::int32_t>(survivors.size());
     std::string header = m_header.bytes;
-    storeInt32(header, kCountOffset, count);
+    storeInt32(header, kCountOffset, static_cast<std::int32_t>(survivors.size()));
     std::string error;
-    bool written = ::fchmod(fresh.get(), status.st_mode & 07777) == 0 || (error = systemReason(errno), false);
-    written = written && writeAt(fresh.get(), header, 0, error);
-    std::string record;
-    for (std::size_t i = 0; written && i < survivors.size(); ++i)
-        written = readAt(m_fd.get(), record, static_cast<std::size_t>(m_header.recordLength),
-                         recordOffset(survivors[i]), error) &&
-                  writeAt(fresh.get(), record,
-                          static_cast<std::int64_t>(header.size()) +
-                              static_cast<std::int64_t>(i) * m_header.recordLength,
-                          error);
-    written = written && syncAll(fresh.get(), error);
-    if (written && ::rename(temporary.c_str(), m_realPath.c_str()) != 0) {
-        error = "无法替换旧文件：" + systemReason(errno);
-        written = false;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
+    if (!rewrite(header, survivors, {}, error))
         return fail(error);
-    }
-    m_fd = std::move(fresh);
-    m_header.count = count;
+    m_header.count = static_cast<std::int32_t>(survivors.size());
     m_header.bytes = std::move(header);
     m_position = survivorsBeforePosition;
-    if (!syncDirectory(directoryOf(m_realPath), error))
-        return fail(error);
-    return true;
+    return error.empty() ? true : fail(error);
 }
 
 } // namespace ql

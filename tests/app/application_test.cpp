@@ -6,6 +6,7 @@
 #include "app/windows/start_window.h"
 #include "recording_messages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -43,6 +44,27 @@ TEST(Application, ADamagedRecordFileShowsTheMessageAndStartsNothing) {
     EXPECT_GT(messages.shown[0].size(), QString("配置文件读入失败：").size());
     EXPECT_FALSE(program.startWindow().isVisible());
     EXPECT_FALSE(program.mainWindow().isVisible());
+}
+
+TEST(Application, ARecordFileCutShortIsBackedUpRepairedAndReported) {
+    QTemporaryDir folder;
+    {
+        RecordingMessages first;
+        Application program(folder.path(), first);
+        ASSERT_TRUE(program.start());
+    }
+    QFile file(folder.filePath("planbook.ini"));
+    ASSERT_TRUE(file.resize(file.size() - 1)); // the last record loses its last byte
+    RecordingMessages messages;
+    Application program(folder.path(), messages);
+    ASSERT_TRUE(program.start());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].contains("已修复")) << messages.shown[0].toStdString();
+    const QStringList backups = QDir(folder.path()).entryList({"planbook.ini.bak*"}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(messages.shown[0].contains(backups[0]));
+    EXPECT_EQ(QFileInfo(folder.filePath(backups[0])).size(), 42211); // the file as it was
+    EXPECT_TRUE(program.startWindow().isVisible());
 }
 
 TEST(Application, ClosingTheMainWindowSavesTheSettingsAndEnds) {

@@ -1,8 +1,10 @@
 #include "reduction/bet_reduction.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
-#include <string>
+
+#include <algorithm>
+#include <random>
+#include <vector>
 
 namespace ql {
 namespace {
@@ -71,6 +73,96 @@ TEST(ReduceBets, TenDigitsAtFivePositions) {
     EXPECT_EQ(filtered.count, 50000u - 5); // even bets without 00000, 22222, .. 88888
     EXPECT_EQ(filtered.text.substr(0, 11), "00002 00004");
     EXPECT_EQ(filtered.text.find("22222"), std::string::npos);
+}
+
+// The rule as written: every bet of array positions, first position outermost, then the filters.
+ReducedBets expandEveryPosition(std::string_view digits, int stars, const ReductionFilters& filters) {
+    std::string set;
+    for (const char c : digits)
+        set.push_back(c >= '0' && c <= '9' ? c : '0');
+    std::sort(set.begin(), set.end());
+    ReducedBets reduced;
+    std::vector<std::size_t> index(static_cast<std::size_t>(stars), 0);
+    while (!set.empty()) {
+        std::string bet;
+        for (const std::size_t i : index)
+            bet.push_back(set[i]);
+        const bool odd = (bet.back() - '0') % 2 != 0;
+        const bool allEqual = bet.find_first_not_of(bet[0]) == std::string::npos;
+        const bool repeats = stars == 3 && (bet[0] == bet[1] || bet[0] == bet[2] || bet[1] == bet[2]);
+        if ((odd ? filters.odd : filters.even) && (stars < 2 || !allEqual || filters.leopard) &&
+            (stars != 3 || (repeats ? filters.group3 : filters.group6))) {
+            reduced.text += (reduced.count++ ? " " : "") + bet;
+        }
+        std::size_t position = index.size();
+        while (position > 0 && ++index[position - 1] == set.size())
+            index[--position] = 0;
+        if (position == 0)
+            break;
+    }
+    return reduced;
+}
+
+TEST(ReduceBets, RepeatedDigitsGiveTheBetsOfEveryArrayPositionInOrder) {
+    std::mt19937 random(61);
+    const char* const alphabet = "0123456789x";
+    for (int round = 0; round < 400; ++round) {
+        std::string digits(std::uniform_int_distribution<std::size_t>(0, 7)(random), '0');
+        for (char& c : digits)
+            c = alphabet[std::uniform_int_distribution<int>(0, 10)(random)];
+        const int stars = std::uniform_int_distribution<int>(1, 5)(random);
+        ReductionFilters filters;
+        const unsigned mask = std::uniform_int_distribution<unsigned>(0, 31)(random);
+        filters.odd = mask & 1;
+        filters.even = mask & 2;
+        filters.leopard = mask & 4;
+        filters.group3 = mask & 8;
+        filters.group6 = mask & 16;
+        SCOPED_TRACE(digits + " at " + std::to_string(stars) + " stars, filters " + std::to_string(mask));
+        const ReducedBets expected = expandEveryPosition(digits, stars, filters);
+        const ReducedBets reduced = reduceBets(digits, stars, filters);
+        ASSERT_EQ(reduced.text, expected.text);
+        ASSERT_EQ(reduced.count, expected.count);
+        ASSERT_FALSE(reduced.overCap);
+        ASSERT_EQ(countReducedBets(digits, stars, filters), expected.count);
+    }
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+TEST(ReduceBets, MoreBetsThanTheCapAreCountedAndRefusedWithoutExpanding) {
+    const struct {
+        std::string digits;
+        int stars;
+        const char* dropped;
+        std::uint64_t count;
+        bool overCap;
+    } cases[] = {
+        {repeated("0123456789", 10), 5, "", 10'000'000'000ull, true}, // 100 digits: 100^5
+        {repeated("0123456789", 10), 5, "odd", 5'000'000'000ull, true},
+        {repeated("0123456789", 5), 5, "", 312'500'000ull, true},
+        // Odd last digits only: 5000 digits of which 2000 odd give exactly the cap, one more over it.
+        {repeated("0", 3000) + repeated("1", 2000), 2, "even", 10'000'000ull, false},
+        {repeated("0", 3001) + repeated("1", 2000), 2, "even", 10'002'000ull, true},
+        {repeated("1", 100), 5, "leopard", 0, false},              // 100^5 bets made, every one dropped
+        {repeated("0123456789", 10'000), 5, "", UINT64_MAX, true}, // 10^25: as many as can be told
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.digits.size()) + " digits at " + std::to_string(c.stars) + " stars");
+        EXPECT_EQ(countReducedBets(c.digits, c.stars, without(c.dropped)), c.count);
+        const ReducedBets reduced = reduceBets(c.digits, c.stars, without(c.dropped));
+        EXPECT_EQ(reduced.count, c.count);
+        EXPECT_EQ(reduced.overCap, c.overCap);
+        if (c.overCap)
+            EXPECT_TRUE(reduced.text.empty());
+        else
+            EXPECT_EQ(reduced.text.size(), c.count == 0 ? 0 : c.count * (c.stars + 1) - 1);
+    }
 }
 
 // The count without expanding agrees with the expansion for every filter combination, repeated

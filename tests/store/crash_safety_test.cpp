@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -15,6 +17,7 @@
 namespace ql {
 namespace {
 
+using testing::fileBytes;
 using testing::TempFolder;
 
 constexpr int kKeptFavourites = 5;
@@ -100,12 +103,102 @@ TEST(CrashSafety, KilledMidChangeTheFileOpensWithEveryLiveRecord) {
                 ASSERT_EQ(key, "收临时");
             }
         }
+        // Temporary files of the changes the kill cut short are gone.
+        ASSERT_EQ(testing::fileNames(folder), std::vector<std::string>{"planbook.ini"});
         ASSERT_EQ(seedNumbers.size(), 16u);
         ASSERT_EQ(kept, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
         ASSERT_GT(store.header().nextNumber, previous);
         lastNext = store.header().nextNumber;
     }
     std::printf("scratch records added by the killed children: %d\n", lastNext - 22);
+}
+
+// The backups in the folder, by name.
+std::vector<std::string> backupsIn(const TempFolder& folder) {
+    std::vector<std::string> backups;
+    for (const std::string& name : testing::fileNames(folder))
+        if (name.rfind("planbook.ini.bak-", 0) == 0)
+            backups.push_back(folder.file(name));
+    return backups;
+}
+
+TEST(CrashSafety, KilledMidRepairLeavesTheOldFileOrTheRepairedOneWithItsCopy) {
+    TempFolder folder;
+    const std::string path = folder.file("planbook.ini");
+    const std::string damaged = seedImage().substr(0, kSeedImageSize - 1);
+    std::string repaired = seedImage().substr(0, 548 + 15 * 2604);
+    storeInt32(repaired, 16, 15);
+    const auto reset = [&] {
+        for (const std::string& name : testing::fileNames(folder))
+            std::filesystem::remove(folder.file(name));
+        testing::writeFileBytes(path, damaged);
+    };
+
+    // How long one repair takes here, so the kills fall before, during and after it.
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        reset();
+        TableStore store;
+        ASSERT_TRUE(store.open(path)) << store.lastError();
+    }
+    const auto repairMicroseconds = std::max<long long>(
+        100, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+                     .count() /
+                 5);
+
+    std::mt19937 random(20240612);
+    std::uniform_int_distribution<long long> delayMicroseconds(0, repairMicroseconds * 3 / 2);
+    int old = 0;
+    int oldWithCopy = 0;
+    int done = 0;
+    for (int iteration = 0; iteration < 150; ++iteration) {
+        SCOPED_TRACE(iteration);
+        reset();
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const char signal = 'r';
+            if (::write(ready[1], &signal, 1) != 1)
+                ::_exit(1);
+            TableStore store;
+            ::_exit(store.open(path) ? 0 : 2);
+        }
+        char signal = 0;
+        ::close(ready[1]);
+        ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+        // Every copy that exists is whole; the file is the old one, or the repaired one with a copy.
+        const std::vector<std::string> backups = backupsIn(folder);
+        for (const std::string& backup : backups)
+            ASSERT_EQ(fileBytes(backup), damaged) << backup;
+        const std::string now = fileBytes(path);
+        if (now == damaged) {
+            ++old;
+            oldWithCopy += backups.empty() ? 0 : 1;
+        } else {
+            ASSERT_EQ(now, repaired);
+            ASSERT_FALSE(backups.empty());
+            ++done;
+        }
+        // The next start finishes the work and clears what the kill left behind.
+        TableStore store;
+        ASSERT_TRUE(store.open(path)) << store.lastError();
+        EXPECT_EQ(store.repair().has_value(), now == damaged);
+        EXPECT_EQ(fileBytes(path), repaired);
+        for (const std::string& name : testing::fileNames(folder))
+            ASSERT_TRUE(name == "planbook.ini" || name.rfind("planbook.ini.bak-", 0) == 0) << name;
+    }
+    std::printf("one repair takes %lld us; killed before its rename %d times (%d of them after the copy was "
+                "made), after it %d times\n",
+                repairMicroseconds, old, oldWithCopy, done);
 }
 
 } // namespace

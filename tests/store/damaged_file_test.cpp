@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
@@ -46,35 +47,124 @@ TEST(DamagedFile, OpenFailsWithAReasonAndLeavesTheFileAlone) {
         {"field offset overflowing", seedWith([](std::string& b) { storeInt32(b, 116 + 24, 0x7FFFFFF0); }),
          "超出"},
         {"unknown field type", seedWith([](std::string& b) { storeInt32(b, 116 + 20, 3); }), "类型"},
+        // A record length one byte longer than the fields: every record after the first would be
+        // read one byte further on each time, and the short file would look like a count to cut.
+        {"record length 2605", seedWith([](std::string& b) { storeInt32(b, 24, 2605); }), "记录长度 2605"},
+        {"record length and last field both longer", seedWith([](std::string& b) {
+             storeInt32(b, 24, 2605);
+             storeInt32(b, 116 + 5 * 72 + 28, 511);
+         }),
+         "记录号"},
+        {"fields overlapping", seedWith([](std::string& b) { storeInt32(b, 116 + 72 + 24, 50); }), "重叠"},
+        {"five fields announced", seedWith([](std::string& b) { storeInt32(b, 112, 5); }), "记录长度"},
+        {"record numbers out of order", seedWith([](std::string& b) { storeInt32(b, 548 + 3 * 2604, 2); }),
+         "第 4 条记录的记录号 2"},
+        {"record number 0", seedWith([](std::string& b) { storeInt32(b, 548 + 15 * 2604, 0); }), "记录号 0"},
+        {"next number given already", seedWith([](std::string& b) { storeInt32(b, 20, 16); }),
+         "下一个记录号 16"},
+        {"count far below the records", seedWith([](std::string& b) { storeInt32(b, 16, 10); }),
+         "多出一条以上"},
     };
-    for (const DamageCase& c : cases) {
+    for (const StoreAccess access : {StoreAccess::ReadWrite, StoreAccess::ReadOnly}) {
+        for (const DamageCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempFolder folder;
+            const std::string path = folder.file("planbook.ini");
+            testing::writeFileBytes(path, c.bytes);
+            TableStore store;
+            EXPECT_FALSE(store.open(path, access));
+            EXPECT_FALSE(store.isOpen());
+            EXPECT_NE(store.lastError().find(c.reason), std::string::npos) << store.lastError();
+            EXPECT_NE(store.lastError().find(path), std::string::npos) << store.lastError();
+            EXPECT_EQ(fileBytes(path), c.bytes);
+            EXPECT_EQ(testing::fileNames(folder), std::vector<std::string>{"planbook.ini"}); // no copy made
+            // Every operation on the unopened store fails quietly.
+            store.goToFirst();
+            EXPECT_TRUE(store.isAfterLast());
+            EXPECT_FALSE(store.addRecord({"x"}));
+            EXPECT_FALSE(store.purgeDeleted());
+        }
+    }
+}
+
+TEST(DamagedFile, CountAboveTheWholeRecordsIsRepairedAfterABackup) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int32_t countBefore;
+        std::int32_t countAfter;
+        std::int64_t bytesDropped;
+    };
+    const Case cases[] = {
+        {"last byte missing", seedImage().substr(0, kSeedImageSize - 1), 16, 15, 2603},
+        {"half of the last record missing", seedImage().substr(0, 548 + 15 * 2604 + 1000), 16, 15, 1000},
+        {"count of a million", seedWith([](std::string& b) { storeInt32(b, 16, 1000000); }), 1000000, 16, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         const std::string path = folder.file("planbook.ini");
         testing::writeFileBytes(path, c.bytes);
-        TableStore store;
-        EXPECT_FALSE(store.open(path));
-        EXPECT_FALSE(store.isOpen());
-        EXPECT_NE(store.lastError().find(c.reason), std::string::npos) << store.lastError();
-        EXPECT_NE(store.lastError().find(path), std::string::npos) << store.lastError();
+
+        // Read-only, the file is refused as it is.
+        TableStore reader;
+        EXPECT_FALSE(reader.open(path, StoreAccess::ReadOnly));
+        EXPECT_NE(
+            reader.lastError().find("不完整：文件头记录了 " + std::to_string(c.countBefore) + " 条记录"),
+            std::string::npos)
+            << reader.lastError();
         EXPECT_EQ(fileBytes(path), c.bytes);
-        // Every operation on the unopened store fails quietly.
-        store.goToFirst();
-        EXPECT_TRUE(store.isAfterLast());
-        EXPECT_FALSE(store.addRecord({"x"}));
-        EXPECT_FALSE(store.purgeDeleted());
+        EXPECT_EQ(testing::fileNames(folder), std::vector<std::string>{"planbook.ini"});
+
+        TableStore store;
+        ASSERT_TRUE(store.open(path)) << store.lastError();
+        EXPECT_EQ(store.recordCount(), c.countAfter);
+        ASSERT_TRUE(store.repair().has_value());
+        const StoreRepair& repair = *store.repair();
+        EXPECT_EQ(repair.path, path);
+        EXPECT_EQ(repair.countBefore, c.countBefore);
+        EXPECT_EQ(repair.countAfter, c.countAfter);
+        EXPECT_EQ(repair.bytesDropped, c.bytesDropped);
+        EXPECT_EQ(repair.backupPath.rfind(path + ".bak-", 0), 0u) << repair.backupPath;
+        EXPECT_EQ(fileBytes(repair.backupPath), c.bytes); // the copy is the file as it was
+        const std::vector<std::string> names = testing::fileNames(folder);
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0], "planbook.ini");
+
+        std::string expected = seedImage().substr(0, 548 + static_cast<std::size_t>(c.countAfter) * 2604);
+        storeInt32(expected, 16, c.countAfter); // the next number stays 17: 16 is never given again
+        EXPECT_EQ(fileBytes(path), expected);
+
+        const std::string notice = repairNotice(repair);
+        for (const std::string& part : {path, repair.backupPath, std::to_string(c.countBefore),
+                                        std::to_string(c.countAfter), std::to_string(c.bytesDropped)})
+            EXPECT_NE(notice.find(part), std::string::npos) << notice;
+
+        // Once repaired the file opens quietly, read-only too.
+        TableStore again;
+        ASSERT_TRUE(again.open(path));
+        EXPECT_FALSE(again.repair().has_value());
+        ASSERT_TRUE(reader.open(path, StoreAccess::ReadOnly)) << reader.lastError();
+        EXPECT_EQ(reader.recordCount(), c.countAfter);
     }
 }
 
-TEST(DamagedFile, CountLargerThanTheFileIsCutToTheWholeRecords) {
-    // The one repair the store makes: the count of 1,000,000 becomes the 16 records present.
+TEST(DamagedFile, RepairsInTheSameSecondKeepEveryCopy) {
     TempFolder folder;
     const std::string path = folder.file("planbook.ini");
-    testing::writeFileBytes(path, seedWith([](std::string& b) { storeInt32(b, 16, 1000000); }));
-    TableStore store;
-    ASSERT_TRUE(store.open(path)) << store.lastError();
-    EXPECT_EQ(store.recordCount(), 16);
-    EXPECT_EQ(fileBytes(path), seedImage());
+    const std::string shortFile = seedImage().substr(0, kSeedImageSize - 1);
+    std::vector<std::string> backups;
+    for (int i = 0; i < 3; ++i) {
+        testing::writeFileBytes(path, shortFile);
+        TableStore store;
+        ASSERT_TRUE(store.open(path)) << store.lastError();
+        ASSERT_TRUE(store.repair().has_value());
+        backups.push_back(store.repair()->backupPath);
+    }
+    std::sort(backups.begin(), backups.end());
+    EXPECT_EQ(std::unique(backups.begin(), backups.end()), backups.end());
+    for (const std::string& backup : backups)
+        EXPECT_EQ(fileBytes(backup), shortFile);
 }
 
 TEST(DamagedFile, ThingsThatAreNotFilesAreRefused) {

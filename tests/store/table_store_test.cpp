@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -213,6 +214,57 @@ TEST_F(SeededStore, TrailingBytesBeyondTheCountAreIgnored) {
     EXPECT_EQ(store.bookmark(), 17);
 }
 
+TEST_F(SeededStore, ReadOnlyStoreReadsEverythingAndChangesNothing) {
+    ASSERT_TRUE(m_store.addRecord({"收定位计划", "ABC"}));
+    ASSERT_TRUE(m_store.goToBookmark(9));
+    ASSERT_TRUE(m_store.markDeleted());
+    const std::string before = fileBytes(m_path);
+
+    TableStore reader;
+    ASSERT_TRUE(reader.open(m_path, StoreAccess::ReadOnly)) << reader.lastError();
+    EXPECT_TRUE(reader.isReadOnly());
+    EXPECT_EQ(reader.recordCount(), 17);
+    ASSERT_TRUE(reader.goToBookmark(9));
+    EXPECT_TRUE(reader.isDeleted());
+    reader.goToLast();
+    EXPECT_EQ(reader.read(2), "ABC");
+
+    EXPECT_FALSE(reader.write(2, "x"));
+    EXPECT_NE(reader.lastError().find("只读"), std::string::npos) << reader.lastError();
+    EXPECT_FALSE(reader.addRecord({"收定位计划"}));
+    EXPECT_FALSE(reader.markDeleted());
+    EXPECT_FALSE(reader.purgeDeleted());
+    EXPECT_EQ(reader.read(2), "ABC");
+    EXPECT_EQ(fileBytes(m_path), before);
+}
+
+TEST_F(SeededStore, OpeningRemovesOnlyTheTemporariesOfInterruptedChanges) {
+    const std::vector<std::string> leftovers = {"planbook.ini.purge-Ab12Cd", "planbook.ini.tmp-x1Y2z3"};
+    const std::vector<std::string> others = {"planbook.ini.purge-toolong", "planbook.ini.tmp-ab",
+                                             "other.ini.tmp-abcdef",       "planbook.ini.bak-20240611213045",
+                                             "planbook.ini.tmp-ab.cd",     "xplanbook.ini.tmp-abcdef"};
+    for (const std::string& name : leftovers)
+        testing::writeFileBytes(m_folder.file(name), "half a file");
+    for (const std::string& name : others)
+        testing::writeFileBytes(m_folder.file(name), "someone else's");
+    // A folder and a link under a leftover's name are not touched either.
+    std::filesystem::create_directory(m_folder.file("planbook.ini.tmp-folder"));
+    std::filesystem::create_symlink(m_folder.file("other.ini.tmp-abcdef"),
+                                    m_folder.file("planbook.ini.tmp-link12"));
+
+    TableStore reader;
+    ASSERT_TRUE(reader.open(m_path, StoreAccess::ReadOnly));
+    EXPECT_EQ(testing::fileNames(m_folder).size(), 1 + leftovers.size() + others.size() + 2);
+
+    TableStore store;
+    ASSERT_TRUE(store.open(m_path));
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"planbook.ini", "planbook.ini.tmp-folder", "planbook.ini.tmp-link12"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testing::fileNames(m_folder), expected);
+    EXPECT_FALSE(store.repair().has_value());
+}
+
 // Runs `body` in a child whose files may not grow beyond `limit` bytes; returns its exit code.
 template <typename Body> int inChildWithFileSizeLimit(rlim_t limit, Body body) {
     const pid_t child = ::fork();
@@ -262,6 +314,26 @@ TEST_F(SeededStore, PurgeRefusedBySizeLimitKeepsTheOldFile) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fileBytes(m_path), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 1); // no leftovers
+}
+
+TEST_F(SeededStore, WriteRefusedBySizeLimitKeepsTheOldValue) {
+    const std::string before = fileBytes(m_path);
+    const int code = inChildWithFileSizeLimit(20000, [&] {
+        TableStore store;
+        if (!store.open(m_path))
+            return 1;
+        store.goToFirst();
+        if (!store.find([](const TableStore& record) { return record.read(1) == "定位计划"; }))
+            return 2;
+        if (store.write(2, "1|2|ABCDE|5|0|90"))
+            return 3; // reported as success
+        if (store.lastError().find("File too large") == std::string::npos)
+            return 4;
+        return store.read(2) == "20|2|ABCDE|5|0|90" ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(fileBytes(m_path), before);
+    EXPECT_EQ(testing::fileNames(m_folder), std::vector<std::string>{"planbook.ini"}); // no leftovers
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it afterwards.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <cstdlib>
 
@@ -32,6 +34,15 @@ class TempFolder {
   private:
     std::filesystem::path m_path;
 };
+
+// The names in the folder, sorted.
+inline std::vector<std::string> fileNames(const TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
