@@ -16,6 +16,8 @@ set(QL_QUERY_DATABASE "qlstore.mdb" CACHE STRING "Database name the query page i
 set(QL_SCRAMBLE_OFFSET "357" CACHE STRING "Scramble offset shared by the program and the query page (100..600)")
 set(QL_UPDATE_PATH "/ql/update/qingluan-update" CACHE STRING
     "Path of the update file on the server; its signature is served at the same path plus .sig")
+set(QL_CHAT_WINDOW_CLASS "TXGuiFoundation" CACHE STRING
+    "Window class (the class part of WM_CLASS) of the chat windows the plan is sent to")
 set(QL_UPDATE_PUBLIC_KEY "" CACHE STRING
     "Ed25519 public key that update files must be signed with: 64 hexadecimal digits (the raw 32-byte key), as written by qingluan-server keygen into signing-key.pub.hex")
 
