@@ -1,10 +1,13 @@
 #include "app/application.h"
 
 #include "app/controllers/bootstrap.h"
+#include "app/controllers/chat_backend.h"
+#include "app/controllers/chat_sender.h"
 #include "app/controllers/draw_controller.h"
 #include "app/controllers/plan_kind_controller.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/settings_page.h"
+#include "app/panels/result_area.h"
 #include "app/panels/strips.h"
 #include "app/version.h"
 #include "app/widgets/app_icon.h"
@@ -17,6 +20,7 @@
 #include "net/http_request.h"
 #include "net/plain_read.h"
 #include "store/seed_image.h"
+#include "ui/qt_clipboard.h"
 #include "ui/qt_text.h"
 
 #include <QCloseEvent>
@@ -94,6 +98,10 @@ bool Application::start() {
             [this] { m_draws->calibrate(m_addresses.timeServices.a); });
     connect(m_main->functions->startPlan, &QPushButton::clicked, this,
             [this] { m_draws->runPlanWithHistory(); });
+    m_clipboard = std::make_unique<ui::QtClipboard>();
+    m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
+                                          openChatBackend());
+    connect(m_draws.get(), &DrawController::newDrawArrived, m_chat.get(), &ChatSender::sendAutomatically);
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 

@@ -13,12 +13,14 @@
 #include <memory>
 
 namespace ql {
+class Clipboard;
 class HttpClient;
-}
+} // namespace ql
 
 namespace ql::app {
 
 class Bootstrap;
+class ChatSender;
 class DrawController;
 class MainWindow;
 class MessageSink;
@@ -57,6 +59,7 @@ class Application : public QObject {
     TableStore& store() { return m_store; }
     DrawController* draws() { return m_draws.get(); }
     Bootstrap* bootstrap() { return m_bootstrap.get(); }
+    ChatSender* chat() { return m_chat.get(); }
 
     // Saves the current kind's settings; the main window's closing calls it before the program ends.
     void shutDown();
@@ -82,6 +85,8 @@ class Application : public QObject {
     std::unique_ptr<Bootstrap> m_bootstrap;
     SpawnLauncher m_launcher;
     std::unique_ptr<UpdateDownload> m_update;
+    std::unique_ptr<Clipboard> m_clipboard;
+    std::unique_ptr<ChatSender> m_chat;
     bool m_shutDown = false;
 };
 

@@ -10,7 +10,8 @@ bool isChatWindow(const TopLevelWindow& window, std::string_view chatClass) {
            window.title.find("电脑管家") == std::string::npos;
 }
 
-std::vector<std::string> chatWindowRows(const std::vector<TopLevelWindow>& windows, std::string_view chatClass) {
+std::vector<std::string> chatWindowRows(const std::vector<TopLevelWindow>& windows,
+                                        std::string_view chatClass) {
     std::string joined;
     for (const TopLevelWindow& window : windows) {
         if (isChatWindow(window, chatClass))

@@ -15,7 +15,8 @@ bool isChatWindow(const TopLevelWindow& window, std::string_view chatClass);
 
 // The rows of the recipient list (`列表框`) for these windows: the chat windows' titles in order,
 // joined with "|" after each and split again at "|", so a title holding "|" gives two rows.
-std::vector<std::string> chatWindowRows(const std::vector<TopLevelWindow>& windows, std::string_view chatClass);
+std::vector<std::string> chatWindowRows(const std::vector<TopLevelWindow>& windows,
+                                        std::string_view chatClass);
 
 // `refreshChatWindows`: the rows for the chat windows open now.
 std::vector<std::string> refreshChatWindows(WindowSystem& windows, std::string_view chatClass);

@@ -17,7 +17,8 @@ Picture renderPlanPicture(PictureCanvas& canvas, const PlanPost& post) {
     return canvas.picture();
 }
 
-int sendPlan(const std::vector<ChatRow>& rows, const std::function<PlanPost()>& readPost, ChatDesktop& desktop) {
+int sendPlan(const std::vector<ChatRow>& rows, const std::function<PlanPost()>& readPost,
+             ChatDesktop& desktop) {
     int delivered = 0;
     for (const ChatRow& row : rows) {
         if (!row.ticked)

@@ -49,6 +49,7 @@ Picture renderPlanPicture(PictureCanvas& canvas, const PlanPost& post);
 // it and presses Enter. A text post puts the clipboard's earlier text back after its paste; a
 // picture stays on the clipboard. A title with no window sends nothing. The number of windows that
 // received the plan.
-int sendPlan(const std::vector<ChatRow>& rows, const std::function<PlanPost()>& readPost, ChatDesktop& desktop);
+int sendPlan(const std::vector<ChatRow>& rows, const std::function<PlanPost()>& readPost,
+             ChatDesktop& desktop);
 
 } // namespace ql

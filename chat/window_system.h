@@ -15,8 +15,8 @@ inline constexpr WindowId kNoWindow = 0;
 
 struct TopLevelWindow {
     WindowId id = kNoWindow;
-    std::string title;     // UTF-8, as the window system reports it
-    std::string className; // the window class a program gives its windows
+    std::string title;          // UTF-8, as the window system reports it
+    std::string className;      // the window class a program gives its windows
     WindowId owner = kNoWindow; // the window a dialog or popup belongs to; none for a main window
 };
 

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-wqy-microhei
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
   curl openssl
+  libxcb1-dev libxcb-xtest0-dev libx11-dev libxft-dev xvfb xauth
 )
 
 missing=()

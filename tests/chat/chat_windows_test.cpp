@@ -24,14 +24,15 @@ TEST(IsChatWindow, KeepsTitledUnownedWindowsOfTheChatClass) {
         {"电脑管家", "TXGuiFoundation", kNoWindow, false},
         {"腾讯电脑管家 - 安全", "TXGuiFoundation", kNoWindow, false},
         {"电脑", "TXGuiFoundation", kNoWindow, true},
-        {"青鸾交流群", "TXGuiFoundation", 7, false},  // a dialog or popup of another window
+        {"青鸾交流群", "TXGuiFoundation", 7, false},         // a dialog or popup of another window
         {"青鸾交流群", "txguifoundation", kNoWindow, false}, // the class compares exactly
         {"青鸾交流群", "TXGuiFoundation2", kNoWindow, false},
         {"青鸾交流群", "", kNoWindow, false},
     };
     for (const auto& c : cases) {
         const TopLevelWindow window{1, c.title, c.className, c.owner};
-        EXPECT_EQ(isChatWindow(window, kClass), c.chat) << c.title << " / " << c.className << " / " << c.owner;
+        EXPECT_EQ(isChatWindow(window, kClass), c.chat)
+            << c.title << " / " << c.className << " / " << c.owner;
     }
 }
 
@@ -48,12 +49,12 @@ TEST(ChatWindowRows, TitlesInOrderSplitAtBars) {
     } cases[] = {
         {{}, {}},
         {{"A", "B"}, {"A", "B"}},
-        {{"B", "A"}, {"B", "A"}},                  // the window system's order, not sorted
-        {{"甲|乙", "丙"}, {"甲", "乙", "丙"}},     // a title holding "|" gives two rows
-        {{"甲||乙"}, {"甲", "", "乙"}},            // two bars give an empty row between
-        {{"甲|"}, {"甲", ""}},                     // the bar at the end gives no empty last row of its own
-        {{"|"}, {"", ""}},                         // a bare bar: the empty texts before and after it
-        {{"A", "A"}, {"A", "A"}},                  // two windows with one title give two rows
+        {{"B", "A"}, {"B", "A"}},              // the window system's order, not sorted
+        {{"甲|乙", "丙"}, {"甲", "乙", "丙"}}, // a title holding "|" gives two rows
+        {{"甲||乙"}, {"甲", "", "乙"}},        // two bars give an empty row between
+        {{"甲|"}, {"甲", ""}},                 // the bar at the end gives no empty last row of its own
+        {{"|"}, {"", ""}},                     // a bare bar: the empty texts before and after it
+        {{"A", "A"}, {"A", "A"}},              // two windows with one title give two rows
     };
     for (const auto& c : cases) {
         std::vector<TopLevelWindow> windows;

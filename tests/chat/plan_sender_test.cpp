@@ -49,10 +49,13 @@ class SendPlan : public ::testing::Test {
   protected:
     int send(const std::vector<ChatRow>& rows) {
         ChatDesktop desktop{windows, clipboard, canvas, "TXGuiFoundation"};
-        return sendPlan(rows, [this] {
-            ++reads;
-            return post;
-        }, desktop);
+        return sendPlan(
+            rows,
+            [this] {
+                ++reads;
+                return post;
+            },
+            desktop);
     }
     std::vector<std::string> textsSentTo(WindowId window) const {
         std::vector<std::string> texts;
