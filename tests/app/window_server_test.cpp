@@ -10,6 +10,7 @@
 #include "app/windows/start_window.h"
 #include "draw/draw_history.h"
 #include "recording_messages.h"
+#include "window_test_support.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,22 +29,6 @@
 
 namespace ql::app {
 namespace {
-
-template <typename Condition> bool pumpUntil(Condition condition, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
-ServerAddresses addressesOf(const std::string& base) {
-    ServerAddresses addresses = ServerAddresses::fromBuild();
-    addresses.dataEndpoint = base + "/ql/1.asp";
-    addresses.query.queryEndpoint = base + "/ql/WPasp2.asp";
-    addresses.timeServices = {base + "/getSysTime.do", "https://127.0.0.1:1/"};
-    return addresses;
-}
 
 class WindowAgainstServer : public ::testing::Test {
   protected:

@@ -3,6 +3,7 @@
 // new draw from qingluan-server.
 
 #include "../app/recording_messages.h"
+#include "../app/window_test_support.h"
 #include "../server/server_process.h"
 #include "app/application.h"
 #include "app/controllers/chat_backend.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -73,14 +73,6 @@ class XvfbEnvironment : public ::testing::Environment {
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
-template <typename Condition> bool pumpUntil(Condition condition, int milliseconds = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 // A connection of the test's own, for what the program never does: closing another program's
 // window, reading the focus, writing the root's client list.
@@ -320,14 +312,6 @@ TEST_F(ChatOnX11, APictureIs434By14PerLineInTheChosenColours) {
         EXPECT_TRUE(
             QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1360, 600).save(QString::fromUtf8(path)));
     }
-}
-
-ServerAddresses addressesOf(const std::string& base) {
-    ServerAddresses addresses = ServerAddresses::fromBuild();
-    addresses.dataEndpoint = base + "/ql/1.asp";
-    addresses.query.queryEndpoint = base + "/ql/WPasp2.asp";
-    addresses.timeServices = {base + "/getSysTime.do", "https://127.0.0.1:1/"};
-    return addresses;
 }
 
 TEST(ChatAutomaticSend, ANewDrawFromTheServerSendsTheNewPlan) {
