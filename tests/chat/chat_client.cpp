@@ -426,6 +426,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display\n");
         return 1;
     }
+    // A window closed by another program may still have events queued for it: its errors are ignored.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     screen = DefaultScreen(display);
     font = XftFontOpenName(display, screen, "WenQuanYi Micro Hei:pixelsize=13");
     boldFont = XftFontOpenName(display, screen, "WenQuanYi Micro Hei:pixelsize=13:weight=bold");

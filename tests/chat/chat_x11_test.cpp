@@ -162,8 +162,14 @@ class ChatOnX11 : public ::testing::Test {
         ASSERT_EQ(found.size(), 1) << title.toStdString();
         found[0]->setCheckState(Qt::Checked);
     }
-    bool logReaches(const test::ChatClientProcess& client, std::size_t entries) {
-        return pumpUntil([&] { return client.log().size() >= entries; });
+    ::testing::AssertionResult logReaches(const test::ChatClientProcess& client, std::size_t entries) {
+        if (pumpUntil([&] { return client.log().size() >= entries; }))
+            return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << "the client's log holds " << client.log().size() << " of " << entries << " entries:";
+        for (const test::ChatLogEntry& entry : client.log())
+            failure << " [" << entry.title << ": " << entry.text << " " << entry.picture << "]";
+        return failure;
     }
     void focusOurWindow() {
         window.activateWindow();
