@@ -44,6 +44,12 @@
 #include <cstring>
 #include <memory>
 
+// Under LeakSanitizer: libdbus, which Qt's X11 platform loads, keeps an allocation to the end of
+// the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace ql::app {
 namespace {
 
