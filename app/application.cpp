@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include "app/controllers/bootstrap.h"
+#include "app/controllers/chat_backend.h"
+#include "app/controllers/chat_sender.h"
 #include "app/controllers/draw_controller.h"
 #include "app/controllers/main_window_links.h"
 #include "app/controllers/plan_kind_controller.h"
@@ -145,6 +147,9 @@ bool Application::start() {
         m_addresses.query, m_messages);
     m_links = std::make_unique<MainWindowLinks>(*m_main, ui::qt(m_addresses.serviceAddress), openWebAddress,
                                                 [this] { m_platform->open(); });
+    m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
+                                          openChatBackend());
+    connect(m_draws.get(), &DrawController::newDrawArrived, m_chat.get(), &ChatSender::sendAutomatically);
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 

@@ -21,6 +21,7 @@ class HttpClient;
 namespace ql::app {
 
 class Bootstrap;
+class ChatSender;
 class DrawController;
 class FavouritesWindow;
 class MainWindow;
@@ -74,6 +75,7 @@ class Application : public QObject {
     void openFavourites();
 
     PlatformOpener* platform() { return m_platform.get(); }
+    ChatSender* chat() { return m_chat.get(); }
 
     // Saves the current kind's settings; the main window's closing calls it before the program ends.
     void shutDown();
@@ -106,6 +108,7 @@ class Application : public QObject {
     std::unique_ptr<PlatformModule> m_platformModule;
     std::unique_ptr<PlatformOpener> m_platform;
     std::unique_ptr<MainWindowLinks> m_links;
+    std::unique_ptr<ChatSender> m_chat;
     bool m_shutDown = false;
 };
 

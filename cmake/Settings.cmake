@@ -23,6 +23,8 @@ if(QL_SERVICE_URL STREQUAL "")
 else()
   set(QL_SERVICE_ADDRESS "${QL_SERVICE_URL}")
 endif()
+set(QL_CHAT_WINDOW_CLASS "TXGuiFoundation" CACHE STRING
+    "Window class (the class part of WM_CLASS) of the chat windows the plan is sent to")
 set(QL_UPDATE_PUBLIC_KEY "" CACHE STRING
     "Ed25519 public key that update files must be signed with: 64 hexadecimal digits (the raw 32-byte key), as written by qingluan-server keygen into signing-key.pub.hex")
 

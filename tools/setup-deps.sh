@@ -12,6 +12,8 @@ packages=(
   desktop-file-utils dpkg-dev iproute2 util-linux
   # The platform window's browser engine, and the X server its window tests run under.
   qt6-webengine-dev libqt6webenginecore6-bin qt6-qpa-plugins xvfb xauth
+  # Chat sending: the X11 backend over xcb and XTest.
+  libxcb1-dev libxcb-xtest0-dev libx11-dev libxft-dev
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #pragma once
-// The chart canvas drawn into an image: black background, one-pixel lines, a CJK font.
+// The drawing canvas on an image: the trend charts (black background, one-pixel lines) and the
+// plan picture (`画板2`, in the colours of the publication text), both with a CJK font.
 
-#include "analysis/canvas.h"
 #include "analysis/trend_chart.h"
+#include "chat/picture_canvas.h"
 #include "ui/colour.h"
 
 #include <QColor>
@@ -14,7 +15,7 @@ namespace ql::ui {
 // The font of chart texts: WenQuanYi Micro Hei, or another CJK family when it is missing.
 QFont chartFont();
 
-class ImageCanvas : public Canvas {
+class ImageCanvas : public PictureCanvas {
   public:
     explicit ImageCanvas(int width = kChartWidth, int height = kChartHeight);
 
@@ -23,12 +24,17 @@ class ImageCanvas : public Canvas {
     void line(int x1, int y1, int x2, int y2) override;
     void setTextColour(unsigned colour) override { m_textColour = qColour(colour); }
     void text(int x, int y, std::string_view text) override;
+    void setBackgroundColour(unsigned colour) override { m_background = qColour(colour); }
+    void setHeight(int pixels) override;
+    Picture picture() const override;
 
     const QImage& image() const { return m_image; }
 
   private:
-    QImage m_image;
+    int m_width;
+    QImage m_image; // null while the height is 0
     QFont m_font;
+    QColor m_background{Qt::black};
     QColor m_pen{Qt::black};
     QColor m_textColour{Qt::black};
 };

@@ -1,7 +1,9 @@
 #include "app/pages/settings_page.h"
 
 #include "app/widgets/form_builder.h"
+#include "chat/plan_sender.h"
 #include "plans/plan_text.h"
+#include "ui/image_canvas.h"
 #include "ui/qt_text.h"
 
 #include <QHeaderView>
@@ -21,9 +23,9 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     p.label("未开提示标签", QStringLiteral("未开提示："), {190, 48, 64, 20});
     pendingWord = p.edit("未编辑框", QStringLiteral("准备..."), {254, 46, 60, 22});
     p.label("字体颜色标签", QStringLiteral("字体颜色："), {8, 74, 64, 20});
-    textColour = p.button("颜色选择器1", QString(), {72, 72, 40, 22});
+    textColour = p.colourPicker("颜色选择器1", kDefaultTextColour, {72, 72, 40, 22});
     p.label("背景颜色标签", QStringLiteral("背景颜色："), {190, 74, 64, 20});
-    backgroundColour = p.button("颜色选择器2", QString(), {254, 72, 40, 22});
+    backgroundColour = p.colourPicker("颜色选择器2", kDefaultBackgroundColour, {254, 72, 40, 22});
     remark = p.textBox("备注编辑框", ui::toDisplayText(defaultRemark()), {8, 100, 380, 44});
     const FormBuilder b(p.frame("外形框3", {8, 148, 380, 48}));
     limitLines = b.checkBox("限显示条数选择框", QStringLiteral("限显示条数："), {0, 0, 96, 22});
@@ -45,12 +47,19 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
             "QQ群发使用说明：\n1.打开要发送的QQ聊天窗口。\n2.聊天窗口不可以合并，每个窗口需独立。\n"
             "3.QQ聊天发送消息方式设为：按Enter键发送消息\n4.软件内刷新可发送的QQ会话窗口并选择接收窗口。\n"
             "5.测试发送计划成功的话，可启动：开始启动自动发送"),
-        {196, 42, 192, 150});
+        {196, 38, 192, 150});
     instructions->setWordWrap(true);
     instructions->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    pictureSend = c.checkBox("图片样式发送", QStringLiteral("图片样式发送"), {196, 196, 100, 20});
-    autoSend = c.checkBox("开始启动自动发送", QStringLiteral("启动发送"), {300, 196, 90, 20});
-    testSend = c.button("测试发送计划", QStringLiteral("测试发送计划"), {196, 222, 110, 28});
+    pictureSend = c.checkBox("图片样式发送", QStringLiteral("图片样式发送"), {196, 190, 100, 20});
+    autoSend = c.checkBox("开始启动自动发送", QStringLiteral("启动发送"), {300, 190, 90, 20});
+    testSend = c.button("测试发送计划", QStringLiteral("测试发送计划"), {196, 212, 110, 26});
+    chatStatus = c.label("群发状态标签", QString(), {196, 240, 192, 26});
+    chatStatus->setWordWrap(true);
+    chatStatus->setFont(sizedFont(chatStatus, 8));
+    chatStatus->setStyleSheet(QStringLiteral("color: #c00000;"));
+    pictureCanvas = std::make_unique<ui::ImageCanvas>(kPictureWidth, 0);
 }
+
+SettingsPage::~SettingsPage() = default;
 
 } // namespace ql::app

@@ -29,6 +29,10 @@ QPushButton* FormBuilder::button(const char* name, const QString& caption, QRect
     return place(new QPushButton(caption, m_parent), name, rect);
 }
 
+ColourPicker* FormBuilder::colourPicker(const char* name, unsigned colour, QRect rect) const {
+    return place(new ColourPicker(colour, m_parent), name, rect);
+}
+
 QCheckBox* FormBuilder::checkBox(const char* name, const QString& caption, QRect rect) const {
     return place(new QCheckBox(caption, m_parent), name, rect);
 }

@@ -2,6 +2,7 @@
 // Creates the named controls of a window at their places. Every control carries its name as
 // objectName, so handlers, tests and people find it by the name the windows use.
 
+#include "app/widgets/colour_picker.h"
 #include "app/widgets/link_label.h"
 
 #include <QCheckBox>
@@ -34,6 +35,7 @@ class FormBuilder {
     QLabel* label(const char* name, const QString& text, QRect place) const;
     LinkLabel* link(const char* name, const QString& caption, QRect place) const;
     QPushButton* button(const char* name, const QString& caption, QRect place) const;
+    ColourPicker* colourPicker(const char* name, unsigned colour, QRect place) const;
     QCheckBox* checkBox(const char* name, const QString& caption, QRect place) const;
     QRadioButton* radio(const char* name, const QString& caption, QRect place) const;
     QLineEdit* edit(const char* name, const QString& text, QRect place) const;

@@ -1,0 +1,60 @@
+#pragma once
+// `ChatSender`: the chat group of the 设置 page. It lists the chat windows open on the desktop in
+// `列表框`, sends the publication text of `编辑框` to the ticked ones (the button, and every new draw
+// while `开始启动自动发送` is ticked), and applies the two colour pickers to `编辑框`.
+
+#include "chat/clipboard.h"
+#include "chat/plan_sender.h"
+#include "chat/window_system.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace ql::app {
+
+class SettingsPage;
+
+inline const QString kChatNeedsX11 = QStringLiteral("QQ群发需要X11桌面：");
+
+// The desktop's windows for chat sending; without them, why sending is unavailable.
+struct ChatBackend {
+    std::unique_ptr<WindowSystem> windows;
+    std::string unavailable;
+    std::string chatClass;
+};
+
+class ChatSender : public QObject {
+    Q_OBJECT
+  public:
+    ChatSender(SettingsPage& page, QPlainTextEdit& planText, Clipboard& clipboard, ChatBackend backend);
+    ~ChatSender() override;
+
+    bool available() const { return m_windows != nullptr; }
+
+    // `refreshChatWindows`: rebuilds `列表框` with unticked rows.
+    void refreshChatWindows();
+    // `sendPlan` on the user-interface thread, where the clipboard lives. A send asked for while
+    // one runs (a new draw arriving while a paste waits for its window) follows it, never overlaps.
+    void sendPlan();
+    // After a new draw's plan run: sends when `开始启动自动发送` is ticked.
+    void sendAutomatically();
+
+  private:
+    PlanPost readPost() const;
+    std::vector<ChatRow> rows() const;
+
+    SettingsPage& m_page;
+    QPlainTextEdit& m_planText;
+    Clipboard& m_clipboard;
+    std::unique_ptr<WindowSystem> m_windows;
+    std::string m_chatClass;
+    bool m_sending = false;
+    bool m_sendAgain = false;
+};
+
+} // namespace ql::app

@@ -1,0 +1,371 @@
+// Chat sending on a real X11 server (an Xvfb of the test's own) into the windows of the test chat
+// client: the settings page's list, the text and picture sends, and the automatic send after a
+// new draw from qingluan-server.
+
+#include "../app/recording_messages.h"
+#include "../app/pump_events.h"
+#include "../app/server_addresses.h"
+#include "../server/server_process.h"
+#include "app/application.h"
+#include "app/controllers/chat_backend.h"
+#include "app/controllers/chat_sender.h"
+#include "app/controllers/draw_controller.h"
+#include "app/pages/settings_page.h"
+#include "app/panels/result_area.h"
+#include "app/widgets/colour_picker.h"
+#include "app/widgets/link_label.h"
+#include "app/windows/main_window.h"
+#include "app/windows/start_window.h"
+#include "chat/x11_window_system.h"
+#include "picture_checksum.h"
+#include "ui/image_canvas.h"
+#include "ui/qt_clipboard.h"
+#include "ui/qt_text.h"
+#include "x11_desktop.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+// Under LeakSanitizer: libdbus, which Qt's X11 platform loads, keeps an allocation to the end of
+// the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace ql::app {
+namespace {
+
+using test::addressesOf;
+using test::pumpUntil;
+
+// One Xvfb and one QApplication on it for the whole program.
+test::XvfbServer* xvfb = nullptr;
+
+class XvfbEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        xvfb = new test::XvfbServer;
+        ASSERT_TRUE(xvfb->started()) << xvfb->error() << " (Xvfb is installed by tools/setup-deps.sh)";
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        static int argc = 1;
+        static char name[] = "chat_x11_tests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override {
+        m_application.reset();
+        delete xvfb;
+        xvfb = nullptr;
+    }
+
+  private:
+    std::unique_ptr<QApplication> m_application;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+// A connection of the test's own, for what the program never does: closing another program's
+// window, reading the focus, writing the root's client list.
+class XConnection {
+  public:
+    XConnection() : m_connection(xcb_connect(nullptr, nullptr)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~XConnection() { xcb_disconnect(m_connection); }
+
+    void destroy(std::uint32_t window) {
+        xcb_destroy_window(m_connection, window);
+        sync();
+    }
+    std::uint32_t focus() {
+        auto* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const std::uint32_t window = reply ? reply->focus : 0;
+        std::free(reply);
+        return window;
+    }
+    void setClientList(const std::vector<std::uint32_t>& windows) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CLIENT_LIST"),
+                            XCB_ATOM_WINDOW, 32, static_cast<std::uint32_t>(windows.size()), windows.data());
+        sync();
+    }
+    void removeClientList() {
+        xcb_delete_property(m_connection, m_root, atom("_NET_CLIENT_LIST"));
+        sync();
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection,
+            xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    }
+    void sync() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+};
+
+std::string pictureDescription(const Picture& picture) {
+    test::PictureChecksum checksum;
+    for (const unsigned colour : picture.pixels)
+        checksum.add(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF);
+    const unsigned background = picture.pixels.empty() ? 0 : picture.pixels[0];
+    char text[96];
+    std::snprintf(text, sizeof text, "%dx%d checksum=%08x background=%02x%02x%02x", picture.width,
+                  picture.height, checksum.value(), background & 0xFF, background >> 8 & 0xFF,
+                  background >> 16 & 0xFF);
+    return text;
+}
+
+constexpr const char* kPlan = "青鸾 个位计划\n001-003期 12345 对\n004-006期 67890 准备...";
+
+// The main window with its chat sender on the X11 desktop, as the program composes them.
+class ChatOnX11 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb && xvfb->started());
+        window.move(0, 0);
+        window.pages->setCurrentWidget(window.settingsPage);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        chat = std::make_unique<ChatSender>(page(), planText(), clipboard, openChatBackend());
+        ASSERT_TRUE(chat->available()) << page().chatStatus->text().toStdString();
+    }
+
+    SettingsPage& page() { return *window.settingsPage; }
+    QPlainTextEdit& planText() { return *window.results->planText; }
+    QTableWidget& list() { return *page().chatWindows; }
+    QStringList rows() {
+        QStringList titles;
+        for (int row = 0; row < list().rowCount(); ++row)
+            titles << list().item(row, 0)->text();
+        return titles;
+    }
+    void refresh() { emit page().refreshChatLink->clicked(); }
+    void tick(const QString& title) {
+        const QList<QTableWidgetItem*> found = list().findItems(title, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << title.toStdString();
+        found[0]->setCheckState(Qt::Checked);
+    }
+    ::testing::AssertionResult logReaches(const test::ChatClientProcess& client, std::size_t entries) {
+        if (pumpUntil([&] { return client.log().size() >= entries; }))
+            return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << "the client's log holds " << client.log().size() << " of " << entries << " entries:";
+        for (const test::ChatLogEntry& entry : client.log())
+            failure << " [" << entry.title << ": " << entry.text << " " << entry.picture << "]";
+        return failure;
+    }
+    void focusOurWindow() {
+        window.activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return x.focus() == window.winId(); }, 5000));
+    }
+
+    XConnection x;
+    MainWindow window;
+    ui::QtClipboard clipboard;
+    std::unique_ptr<ChatSender> chat;
+};
+
+TEST_F(ChatOnX11, RefreshListsTheTitledChatWindowsInOrder) {
+    test::ChatClientProcess client({"chat:青鸾一群", "chat:腾讯电脑管家", "popup:TXMenuWindow",
+                                    "popup:TXFloatingWnd", "chat:甲|乙", "owned:消息盒子", "child:子窗口",
+                                    "other:别的程序", "chat:", "legacy:Legacy group", "chat:青鸾二群"});
+    ASSERT_TRUE(client.started());
+    refresh();
+    EXPECT_EQ(rows(), QStringList({"青鸾一群", "甲", "乙", "Legacy group", "青鸾二群"}));
+    for (int row = 0; row < list().rowCount(); ++row) {
+        EXPECT_EQ(list().item(row, 0)->checkState(), Qt::Unchecked);
+        EXPECT_TRUE(list().item(row, 0)->flags() & Qt::ItemIsUserCheckable);
+    }
+
+    // A window manager's client list gives the order, and a refresh drops the ticks.
+    tick("青鸾一群");
+    x.setClientList({client.window("青鸾二群"), client.window("别的程序"), client.window("青鸾一群")});
+    refresh();
+    EXPECT_EQ(rows(), QStringList({"青鸾二群", "青鸾一群"}));
+    EXPECT_EQ(list().item(1, 0)->checkState(), Qt::Unchecked);
+    x.removeClientList();
+}
+
+TEST_F(ChatOnX11, TextGoesToTheTickedWindowsAndTheClipboardTextComesBack) {
+    test::ChatClientProcess client({"chat:群A", "chat:群B", "chat:群C"});
+    ASSERT_TRUE(client.started());
+    refresh();
+    tick("群A");
+    tick("群C");
+    planText().setPlainText(kPlan);
+    QGuiApplication::clipboard()->setText("剪贴板上原来的文字");
+    focusOurWindow();
+
+    page().testSend->click();
+    ASSERT_TRUE(logReaches(client, 2));
+    const std::vector<test::ChatLogEntry> log = client.log();
+    ASSERT_EQ(log.size(), 2u);
+    const std::string publication = ui::fromDisplayText(kPlan);
+    EXPECT_EQ(log[0].title, "群A");
+    EXPECT_EQ(log[0].text, publication);
+    EXPECT_EQ(log[0].picture, "");
+    EXPECT_EQ(log[1].title, "群C");
+    EXPECT_EQ(log[1].text, publication);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "剪贴板上原来的文字");
+    EXPECT_EQ(x.focus(), window.winId()); // the focus came back
+}
+
+TEST_F(ChatOnX11, NoTickSendsNothingAndLeavesTheClipboardAlone) {
+    test::ChatClientProcess client({"chat:群A", "chat:群B"});
+    ASSERT_TRUE(client.started());
+    refresh();
+    planText().setPlainText(kPlan);
+    QGuiApplication::clipboard()->setText("原来的文字");
+    QSignalSpy changes(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    for (const bool picture : {false, true}) {
+        page().pictureSend->setChecked(picture);
+        page().testSend->click();
+    }
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "原来的文字");
+
+    // A send with a tick reaches the client as its first and only message.
+    page().pictureSend->setChecked(false);
+    tick("群B");
+    page().testSend->click();
+    ASSERT_TRUE(logReaches(client, 1));
+    ASSERT_EQ(client.log().size(), 1u);
+    EXPECT_EQ(client.log()[0].title, "群B");
+}
+
+TEST_F(ChatOnX11, AWindowClosedAfterTheRefreshIsSkipped) {
+    test::ChatClientProcess client({"chat:群A", "chat:群B", "chat:群C"});
+    ASSERT_TRUE(client.started());
+    refresh();
+    tick("群A");
+    tick("群B");
+    tick("群C");
+    planText().setPlainText(kPlan);
+    QGuiApplication::clipboard()->setText("原来的文字");
+    x.destroy(client.window("群B"));
+
+    page().testSend->click();
+    ASSERT_TRUE(logReaches(client, 2));
+    const std::vector<test::ChatLogEntry> log = client.log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].title, "群A");
+    EXPECT_EQ(log[1].title, "群C");
+    EXPECT_EQ(log[1].text, ui::fromDisplayText(kPlan));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "原来的文字");
+    EXPECT_TRUE(page().chatStatus->text().isEmpty());
+}
+
+TEST_F(ChatOnX11, APictureIs434By14PerLineInTheChosenColours) {
+    // Beside the main window, so the documentation's screenshot shows both.
+    test::ChatClientProcess client({"chat:青鸾一群", "chat:青鸾二群"}, {"--at", "900,10", "--columns", "1"});
+    ASSERT_TRUE(client.started());
+    refresh();
+    tick("青鸾二群");
+    planText().setPlainText(kPlan);
+    page().textColour->setColour(0x0000C0);       // dark red
+    page().backgroundColour->setColour(0xE0FFFF); // light yellow
+    page().pictureSend->setChecked(true);
+
+    page().testSend->click();
+    ASSERT_TRUE(logReaches(client, 1));
+    std::vector<test::ChatLogEntry> log = client.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].title, "青鸾二群");
+    EXPECT_EQ(log[0].text, "");
+
+    // The client got exactly the picture the canvas draws for the plan in these colours.
+    ui::ImageCanvas canvas(kPictureWidth, 0);
+    const Picture expected =
+        renderPlanPicture(canvas, {ui::fromDisplayText(kPlan), true, 0x0000C0, 0xE0FFFF});
+    ASSERT_EQ(expected.height, 42);
+    EXPECT_EQ(log[0].picture, pictureDescription(expected));
+    EXPECT_TRUE(log[0].picture.starts_with("434x42 ")) << log[0].picture;
+    EXPECT_TRUE(log[0].picture.ends_with("background=ffffe0")) << log[0].picture;
+    // The picture stays on the clipboard.
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+
+    // Text mode right after: the other window gets the text, not the picture still on the clipboard.
+    page().pictureSend->setChecked(false);
+    list().item(0, 0)->setCheckState(Qt::Checked);
+    list().item(1, 0)->setCheckState(Qt::Unchecked);
+    page().testSend->click();
+    ASSERT_TRUE(logReaches(client, 2));
+    log = client.log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].title, "青鸾一群");
+    EXPECT_EQ(log[1].text, ui::fromDisplayText(kPlan));
+    EXPECT_EQ(log[1].picture, "");
+
+    if (const char* path = std::getenv("QL_CHAT_SCREENSHOT")) {
+        pumpUntil([] { return false; }, 300); // the client redraws after its log line
+        EXPECT_TRUE(
+            QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1360, 600).save(QString::fromUtf8(path)));
+    }
+}
+
+TEST(ChatAutomaticSend, ANewDrawFromTheServerSendsTheNewPlan) {
+    ASSERT_TRUE(xvfb && xvfb->started());
+    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data",
+                                test::temporaryFolder("chat-server"), "--publish-delay", "0"});
+    ASSERT_TRUE(server.started());
+    test::ChatClientProcess client({"chat:青鸾计划群", "chat:别的群"});
+    ASSERT_TRUE(client.started());
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    Application program(folder.path(), messages, addressesOf(server.url()));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(pumpUntil([&] {
+        return program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled() &&
+               program.startWindow().control<QLabel>("开始状态标签")->text().startsWith("初始化完成，请进入");
+    }));
+    MainWindow& window = program.mainWindow();
+    SettingsPage& page = *window.settingsPage;
+    ASSERT_TRUE(program.chat()->available()) << page.chatStatus->text().toStdString();
+    emit page.refreshChatLink->clicked();
+    ASSERT_EQ(page.chatWindows->rowCount(), 2);
+    page.chatWindows->item(0, 0)->setCheckState(Qt::Checked);
+    page.autoSend->setChecked(true);
+
+    // The panel shows an older issue, so the server's latest draw is new to the window.
+    window.control<QLabel>("期号标签")->setText("20000101-001");
+    QPlainTextEdit& planText = *window.results->planText;
+    planText.clear();
+    program.draws()->drawTimerEvent();
+    ASSERT_TRUE(pumpUntil([&] { return client.log().size() >= 1; }));
+    const std::vector<test::ChatLogEntry> log = client.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].title, "青鸾计划群");
+    EXPECT_FALSE(planText.toPlainText().isEmpty());
+    EXPECT_EQ(log[0].text, ui::fromDisplayText(planText.toPlainText()));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("; ").toStdString();
+}
+
+} // namespace
+} // namespace ql::app

@@ -1,0 +1,163 @@
+#include "x11_desktop.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ql::test {
+namespace {
+
+pid_t spawn(std::vector<std::string> arguments) {
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+    }
+    return out;
+}
+
+} // namespace
+
+XvfbServer::XvfbServer() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        m_error = "no pipe";
+        return;
+    }
+    // -displayfd: the server picks a free display number and writes it once it takes connections.
+    m_pid = spawn({XVFB_PROGRAM, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x800x24",
+                   "-nolisten", "tcp"});
+    close(fds[1]);
+    if (m_pid < 0) {
+        close(fds[0]);
+        m_error = std::string("cannot start ") + XVFB_PROGRAM;
+        return;
+    }
+    std::string number;
+    pollfd fd{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && poll(&fd, 1, 100) >= 0) {
+        if (!(fd.revents & (POLLIN | POLLHUP)))
+            continue;
+        char buffer[16];
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, static_cast<std::size_t>(got));
+        if (number.find('\n') != std::string::npos)
+            break;
+    }
+    close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+        m_error = "Xvfb did not report its display";
+        return;
+    }
+    m_display = ":" + number.substr(0, number.find('\n'));
+}
+
+XvfbServer::~XvfbServer() {
+    stop(m_pid);
+}
+
+ChatClientProcess::ChatClientProcess(const std::vector<std::string>& windows,
+                                     const std::vector<std::string>& options) {
+    char folder[] = "/tmp/ql-chat-client-XXXXXX";
+    if (!mkdtemp(folder))
+        return;
+    m_folder = folder;
+    const std::string ready = m_folder + "/ready";
+    std::vector<std::string> arguments = {CHAT_CLIENT_PROGRAM, "--log", m_folder + "/log", "--ready", ready};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), windows.begin(), windows.end());
+    m_pid = spawn(arguments);
+    if (m_pid < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream lines(ready);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            m_windows.emplace_back(line.substr(0, tab),
+                                   static_cast<std::uint32_t>(std::stoul(line.substr(tab + 1))));
+    }
+}
+
+ChatClientProcess::~ChatClientProcess() {
+    stop(m_pid);
+    if (!m_folder.empty())
+        std::filesystem::remove_all(m_folder);
+}
+
+std::uint32_t ChatClientProcess::window(const std::string& title) const {
+    for (const auto& [name, id] : m_windows) {
+        if (name == title)
+            return id;
+    }
+    return 0;
+}
+
+std::vector<ChatLogEntry> ChatClientProcess::log() const {
+    std::vector<ChatLogEntry> entries;
+    std::ifstream file(m_folder + "/log", std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Only whole lines: the client may be writing the next one.
+    for (std::size_t start = 0, end; (end = content.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const std::string line = content.substr(start, end - start);
+        const std::size_t first = line.find('\t');
+        const std::size_t second = line.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        entries.push_back({line.substr(0, first), unescaped(line.substr(first + 1, second - first - 1)),
+                           line.substr(second + 1)});
+    }
+    return entries;
+}
+
+} // namespace ql::test
