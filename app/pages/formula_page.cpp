@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
+#include <array>
 
 namespace ql::app {
 
@@ -94,6 +95,21 @@ QIcon arrowMark(int image) {
 }
 
 } // namespace
+
+void FormulaPage::setFoundRow(int row, const FoundRow& texts) {
+    // 公式 and 下期计划 are texts, the other columns numbers.
+    static constexpr std::array<bool, 8> kLeftAligned{true, false, true, false, false, false, false, false};
+    for (std::size_t column = 0; column < texts.size(); ++column) {
+        auto* item = new QTableWidgetItem(ui::qt(texts[column]));
+        item->setTextAlignment(Qt::AlignVCenter | (kLeftAligned[column] ? Qt::AlignLeft : Qt::AlignRight));
+        foundList->setItem(row, static_cast<int>(column), item);
+    }
+}
+
+void FormulaPage::insertFoundRow(const FoundRow& texts) {
+    foundList->insertRow(0);
+    setFoundRow(0, texts);
+}
 
 void FormulaPage::sortFoundList(int column) {
     m_sort.click(column);

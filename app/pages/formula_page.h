@@ -3,6 +3,7 @@
 // found-formula list and the search controls.
 
 #include "plans/formula_list_sort.h"
+#include "plans/found_row.h"
 
 #include <QWidget>
 
@@ -36,6 +37,12 @@ class FormulaPage : public QWidget {
 
     // The radio button of a kind of the plan-kind table.
     QRadioButton* radioOf(const PlanKind& kind) const;
+
+    // Writes the eight columns of a found-formula row into list row `row` (which must exist),
+    // each aligned as its column is.
+    void setFoundRow(int row, const FoundRow& texts);
+    // A found formula as the search lists it: a new row at the top.
+    void insertFoundRow(const FoundRow& texts);
 
     // A header click on the found-formula list: sorts its rows by that column.
     void sortFoundList(int column);
