@@ -40,8 +40,9 @@ class FormulaSearchController : public QObject {
     // Stops the search and waits until its workers have ended (shutdown).
     void stopAndWait();
 
-    // Whether a search (or a stopped one still finishing its formula) has not ended yet.
-    bool searching() const { return m_search.running(); }
+    // Whether a search (or a stopped one still finishing its formula) has not ended yet, or its
+    // last rows have not reached the list yet.
+    bool searching() const { return m_host || m_search.running(); }
     // The most searches of this page that ever ran at the same time.
     int peakSearches() const;
     // Formulas tested by the search that ended last.

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -100,10 +101,13 @@ int main(int argc, char** argv) {
     saved = save(window.control<QLabel>("画板1"), folder, "chart-wuxing99.png") && saved;
     saved = save(&window, folder, "trend-page.png") && saved;
 
-    // A search on 后三 until twelve formulas of 85 % or more are listed; the top one then runs.
+    // A search on 后三 until twelve formulas of 80 % or more over the last 20 draws are listed; the top one
+    // then runs.
     FormulaPage& formulas = *window.formulaPage;
     pages->setCurrentWidget(&formulas);
-    formulas.accuracy->setText(QStringLiteral("85"));
+    formulas.startList->setCurrentIndex(23); // the issue 最近20期 stands for: grid row 20
+    formulas.periods->setText(QStringLiteral("4"));
+    formulas.accuracy->setText(QStringLiteral("80"));
     formulas.limitRows->setChecked(true);
     formulas.rowLimit->setText(QStringLiteral("12"));
     QElapsedTimer searching;
