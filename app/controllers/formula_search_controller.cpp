@@ -123,8 +123,7 @@ void FormulaSearchController::collect() {
     if (!m_host)
         return;
     WindowSearchHost::Progress progress = m_host->takeProgress();
-    for (const FoundRow& row : progress.rows)
-        m_page.insertFoundRow(row);
+    m_page.insertFoundRows(progress.rows);
     if (progress.limitReached && m_page.searchLink->text() != kSearchCaption) {
         m_page.searchLink->setText(kSearchCaption);
         refreshSettings();

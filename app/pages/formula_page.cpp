@@ -106,9 +106,14 @@ void FormulaPage::setFoundRow(int row, const FoundRow& texts) {
     }
 }
 
-void FormulaPage::insertFoundRow(const FoundRow& texts) {
-    foundList->insertRow(0);
-    setFoundRow(0, texts);
+void FormulaPage::insertFoundRows(std::span<const FoundRow> found) {
+    // One insertion for the whole batch: a busy search lists thousands of rows a second.
+    const int count = static_cast<int>(found.size());
+    if (count == 0)
+        return;
+    foundList->model()->insertRows(0, count);
+    for (int row = 0; row < count; ++row)
+        setFoundRow(count - 1 - row, found[static_cast<std::size_t>(row)]);
 }
 
 void FormulaPage::sortFoundList(int column) {

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <span>
 #include <vector>
 
 class QCheckBox;
@@ -41,8 +42,9 @@ class FormulaPage : public QWidget {
     // Writes the eight columns of a found-formula row into list row `row` (which must exist),
     // each aligned as its column is.
     void setFoundRow(int row, const FoundRow& texts);
-    // A found formula as the search lists it: a new row at the top.
-    void insertFoundRow(const FoundRow& texts);
+    // Found formulas as the search lists them, in the order found: each goes in at the top, so
+    // the last one ends up first.
+    void insertFoundRows(std::span<const FoundRow> found);
 
     // A header click on the found-formula list: sorts its rows by that column.
     void sortFoundList(int column);

@@ -66,6 +66,24 @@ TEST_F(FoundList, ADoubleClickTakesTheSelectedFormulaAndAsksForThePlan) {
     EXPECT_EQ(planned.count(), 1);
 }
 
+TEST_F(FoundList, FoundRowsGoInOnTopLastFoundFirstWithTheirColumnsAligned) {
+    const FoundRow first{"F1", "95", "01234", "2", "4", "1", "1", "0"};
+    const FoundRow second{"F2", "90", "56789", "0", "3", "3", "2", "0"};
+    const FoundRow third{"F3", "100", "13579", "1", "6", "6", "0", "0"};
+    m_page.insertFoundRows(std::vector<FoundRow>{first, second});
+    m_page.insertFoundRows(std::vector<FoundRow>{});
+    m_page.insertFoundRows(std::vector<FoundRow>{third});
+    EXPECT_EQ(formulas(), QStringList({"F3", "F2", "F1", "A+B", "C*D", "E-1"}));
+    const QTableWidget* list = m_page.foundList;
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_EQ(list->item(1, column)->text().toStdString(), second[static_cast<std::size_t>(column)]);
+        const bool left = column == 0 || column == 2; // the formula and the codes
+        EXPECT_EQ(list->item(1, column)->textAlignment(),
+                  int(Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignRight)))
+            << column;
+    }
+}
+
 TEST(FoundListPlanRun, ADoubleClickRunsThePlanOfTheFoundFormula) {
     MainWindow window;
     RecordingMessages messages;
