@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -21,7 +22,12 @@ namespace {
 
 constexpr int kCollectMilliseconds = 100; // found rows reach the list this often
 constexpr int kFormulaMilliseconds = 250; // the formula under test, at a pace a person can read
-constexpr int kLeastGridRows = 10;        // header included
+// With a threshold almost every formula reaches, the search finds rows faster than the list takes
+// them: a collection lists rows in batches for at most half its period, so the window stays
+// responsive and the rest waits for the next one.
+constexpr std::size_t kRowsPerBatch = 250;
+constexpr int kCollectBudgetMilliseconds = kCollectMilliseconds / 2;
+constexpr int kLeastGridRows = 10; // header included
 
 } // namespace
 
@@ -122,12 +128,17 @@ void FormulaSearchController::refreshSettings() {
 void FormulaSearchController::collect() {
     if (!m_host)
         return;
-    WindowSearchHost::Progress progress = m_host->takeProgress();
-    m_page.insertFoundRows(progress.rows);
-    if (progress.limitReached && m_page.searchLink->text() != kSearchCaption) {
-        m_page.searchLink->setText(kSearchCaption);
-        refreshSettings();
-    }
+    QElapsedTimer spent;
+    spent.start();
+    WindowSearchHost::Progress progress;
+    do {
+        progress = m_host->takeProgress(kRowsPerBatch);
+        m_page.insertFoundRows(progress.rows);
+        if (progress.limitReached && m_page.searchLink->text() != kSearchCaption) {
+            m_page.searchLink->setText(kSearchCaption);
+            refreshSettings();
+        }
+    } while (progress.rows.size() == kRowsPerBatch && spent.elapsed() < kCollectBudgetMilliseconds);
     if (!progress.ended)
         return;
     showFormula();

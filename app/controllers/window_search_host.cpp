@@ -1,5 +1,7 @@
 #include "app/controllers/window_search_host.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace ql::app {
@@ -12,10 +14,16 @@ void WindowSearchHost::updateSettings(SearchSettings settings) {
     m_settings = std::move(settings);
 }
 
-WindowSearchHost::Progress WindowSearchHost::takeProgress() {
+WindowSearchHost::Progress WindowSearchHost::takeProgress(std::size_t maxRows) {
+    Progress taken;
     const std::lock_guard lock(m_progressLock);
-    Progress taken = std::move(m_progress);
-    m_progress = {};
+    const std::size_t count = std::min(maxRows, m_rows.size());
+    taken.rows.assign(std::make_move_iterator(m_rows.begin()),
+                      std::make_move_iterator(m_rows.begin() + static_cast<std::ptrdiff_t>(count)));
+    m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(count));
+    taken.limitReached = std::exchange(m_limitReached, false);
+    if (m_rows.empty())
+        taken.ended = m_ended;
     return taken;
 }
 
@@ -44,18 +52,18 @@ void WindowSearchHost::formulaTested(std::string_view formula) {
 
 void WindowSearchHost::rowFound(FoundRow row) {
     const std::lock_guard lock(m_progressLock);
-    m_progress.rows.push_back(std::move(row));
+    m_rows.push_back(std::move(row));
 }
 
 void WindowSearchHost::limitReached() {
     const std::lock_guard lock(m_progressLock);
-    m_progress.limitReached = true;
+    m_limitReached = true;
 }
 
 void WindowSearchHost::searchEnded(std::uint64_t formulas) {
     m_count->running.fetch_sub(1);
     const std::lock_guard lock(m_progressLock);
-    m_progress.ended = formulas;
+    m_ended = formulas;
 }
 
 } // namespace ql::app

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,11 +31,13 @@ class WindowSearchHost final : public SearchHost {
     // A new snapshot of the controls: every worker reads it from its next formula on.
     void updateSettings(SearchSettings settings);
     struct Progress {
-        std::vector<FoundRow> rows;         // found since the last call, in the order found
+        std::vector<FoundRow> rows;         // the oldest rows not taken yet, in the order found
         bool limitReached = false;          // the list limit ended the search
-        std::optional<std::uint64_t> ended; // every worker has ended, after this many formulas
+        std::optional<std::uint64_t> ended; // every worker has ended and every row has been taken
     };
-    Progress takeProgress();
+    // At most `maxRows` rows: a search that lists faster than the list can take rows leaves the
+    // rest for the next call instead of holding up the window.
+    Progress takeProgress(std::size_t maxRows);
     // The formula a worker tested last (empty before the first).
     std::string latestFormula() const;
 
@@ -53,7 +56,9 @@ class WindowSearchHost final : public SearchHost {
     SearchSettings m_settings;
 
     std::mutex m_progressLock;
-    Progress m_progress;
+    std::deque<FoundRow> m_rows;
+    bool m_limitReached = false;
+    std::optional<std::uint64_t> m_ended;
 
     // Written by whichever worker finds it free: a busy slot just skips that formula.
     mutable std::mutex m_formulaLock;
