@@ -4,6 +4,7 @@
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
 #include "app/controllers/draw_controller.h"
+#include "app/controllers/formula_search_controller.h"
 #include "app/controllers/main_window_links.h"
 #include "app/controllers/plan_kind_controller.h"
 #include "app/controllers/platform_opener.h"
@@ -84,6 +85,8 @@ void Application::stopWorkers() {
     m_main->results->reduction->stop();
     if (m_platform)
         m_platform->stop();
+    if (m_formulaSearch)
+        m_formulaSearch->stopAndWait();
 }
 
 bool Application::openStore() {
@@ -162,6 +165,8 @@ bool Application::start() {
     m_bootstrap->start();
     m_planKinds = std::make_unique<PlanKindController>(*m_main->formulaPage, m_store, m_messages);
     m_planKinds->loadAtStartUp();
+    m_formulaSearch =
+        std::make_unique<FormulaSearchController>(*m_main->formulaPage, *m_main->history, m_messages);
     return true;
 }
 

@@ -24,6 +24,7 @@ class Bootstrap;
 class ChatSender;
 class DrawController;
 class FavouritesWindow;
+class FormulaSearchController;
 class MainWindow;
 class MainWindowLinks;
 class MessageSink;
@@ -71,6 +72,8 @@ class Application : public QObject {
     // The favourites window while it is open (nullptr otherwise).
     FavouritesWindow* favourites() { return m_favourites.get(); }
 
+    FormulaSearchController* formulaSearch() { return m_formulaSearch.get(); }
+
     // "管理收藏公式": a fresh favourites window, or the open one brought to the front.
     void openFavourites();
 
@@ -109,6 +112,7 @@ class Application : public QObject {
     std::unique_ptr<PlatformOpener> m_platform;
     std::unique_ptr<MainWindowLinks> m_links;
     std::unique_ptr<ChatSender> m_chat;
+    std::unique_ptr<FormulaSearchController> m_formulaSearch;
     bool m_shutDown = false;
 };
 

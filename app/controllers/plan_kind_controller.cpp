@@ -96,9 +96,7 @@ void PlanKindController::loadKindSettings() {
     list->setRowCount(0);
     list->setRowCount(static_cast<int>(loaded.rows.size()));
     for (std::size_t row = 0; row < loaded.rows.size(); ++row)
-        for (std::size_t column = 0; column < 8; ++column)
-            list->setItem(static_cast<int>(row), static_cast<int>(column),
-                          new QTableWidgetItem(ui::qt(loaded.rows[row][column])));
+        m_page.setFoundRow(static_cast<int>(row), loaded.rows[row]);
 }
 
 void PlanKindController::onStartChoice(int index) {

@@ -48,15 +48,21 @@ PublishSettings publishSettings(const MainWindow& window, const std::vector<Grid
 
 } // namespace
 
+std::optional<int> wholePeriodCount(const QString& text) {
+    static const QRegularExpression wholeFromOne(QStringLiteral("^[1-9][0-9]{0,5}$"));
+    if (!wholeFromOne.match(text).hasMatch())
+        return std::nullopt;
+    return text.toInt();
+}
+
 bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
     const FormulaPage& form = *window.formulaPage;
     window.results->setCurrentIndex(0);
     window.history->clearMarks();
     window.results->reduction->clearOutput();
 
-    static const QRegularExpression wholeFromOne(QStringLiteral("^[1-9][0-9]{0,5}$"));
-    const QString periods = form.periods->text();
-    if (!wholeFromOne.match(periods).hasMatch()) {
+    const std::optional<int> periods = wholePeriodCount(form.periods->text());
+    if (!periods) {
         messages.show(kBadPeriodsMessage);
         return false;
     }
@@ -73,7 +79,7 @@ bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
     request.pairText = form.positions->currentText().toStdString();
     request.formula = form.formula->text().toStdString();
     request.codeCount = static_cast<int>(truncateToInteger(readNumber(form.codeCount->text().toStdString())));
-    request.periods = periods.toInt();
+    request.periods = *periods;
     request.lottery = lotteryByName(window.drawPanel->lotteryName->text().toStdString());
     const std::optional<PlanRun> run = runPlan(request);
     if (!run) {

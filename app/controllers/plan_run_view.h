@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace ql::app {
 
 class MainWindow;
@@ -14,6 +16,9 @@ inline const QString kBadPeriodsMessage = QStringLiteral("期数必须是不小�
 
 // The start item a run uses when the list has none selected: "最近20期" (grid row 20).
 inline constexpr int kFallbackStartItem = 23;
+
+// The text of `期数编辑框` as the period length: a whole number from 1 up, nullopt for any other text.
+std::optional<int> wholePeriodCount(const QString& text);
 
 // Runs the plan from the window's controls; false (with a message) when it cannot run.
 bool runPlanInWindow(MainWindow& window, MessageSink& messages);

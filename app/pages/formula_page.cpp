@@ -1,6 +1,7 @@
 #include "app/pages/formula_page.h"
 
 #include "app/widgets/form_builder.h"
+#include "formula/formula_length.h"
 #include "plans/plan_kind.h"
 #include "ui/qt_text.h"
 
@@ -9,6 +10,7 @@
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
+#include <array>
 
 namespace ql::app {
 
@@ -49,6 +51,8 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
     codeCount = s.edit("码数编辑框", QStringLiteral("5"), {330, 20, 40, 22});
     s.label("使用公式标签", QStringLiteral("使用公式："), {8, 48, 64, 20});
     formula = s.edit("计划公式编辑框", QStringLiteral("ABCDE"), {72, 46, 200, 22});
+    // The engine's formula limit counts UTF-8 bytes; a UTF-16 unit never takes more than three.
+    formula->setMaxLength(static_cast<int>(kFormulaLengthLimit / 3));
     s.label("准确率标签", QStringLiteral("准确率："), {280, 48, 50, 20});
     accuracy = s.edit("准确率编辑框", QStringLiteral("90"), {330, 46, 40, 22});
     s.label("百分号标签", QStringLiteral("%"), {372, 48, 14, 20});
@@ -94,6 +98,26 @@ QIcon arrowMark(int image) {
 }
 
 } // namespace
+
+void FormulaPage::setFoundRow(int row, const FoundRow& texts) {
+    // 公式 and 下期计划 are texts, the other columns numbers.
+    static constexpr std::array<bool, 8> kLeftAligned{true, false, true, false, false, false, false, false};
+    for (std::size_t column = 0; column < texts.size(); ++column) {
+        auto* item = new QTableWidgetItem(ui::qt(texts[column]));
+        item->setTextAlignment(Qt::AlignVCenter | (kLeftAligned[column] ? Qt::AlignLeft : Qt::AlignRight));
+        foundList->setItem(row, static_cast<int>(column), item);
+    }
+}
+
+void FormulaPage::insertFoundRows(std::span<const FoundRow> found) {
+    // One insertion for the whole batch: a busy search lists thousands of rows a second.
+    const int count = static_cast<int>(found.size());
+    if (count == 0)
+        return;
+    foundList->model()->insertRows(0, count);
+    for (int row = 0; row < count; ++row)
+        setFoundRow(count - 1 - row, found[static_cast<std::size_t>(row)]);
+}
 
 void FormulaPage::sortFoundList(int column) {
     m_sort.click(column);

@@ -3,9 +3,11 @@
 // found-formula list and the search controls.
 
 #include "plans/formula_list_sort.h"
+#include "plans/found_row.h"
 
 #include <QWidget>
 
+#include <span>
 #include <vector>
 
 class QCheckBox;
@@ -36,6 +38,13 @@ class FormulaPage : public QWidget {
 
     // The radio button of a kind of the plan-kind table.
     QRadioButton* radioOf(const PlanKind& kind) const;
+
+    // Writes the eight columns of a found-formula row into list row `row` (which must exist),
+    // each aligned as its column is.
+    void setFoundRow(int row, const FoundRow& texts);
+    // Found formulas as the search lists them, in the order found: each goes in at the top, so
+    // the last one ends up first.
+    void insertFoundRows(std::span<const FoundRow> found);
 
     // A header click on the found-formula list: sorts its rows by that column.
     void sortFoundList(int column);

@@ -3,6 +3,7 @@
 #include "app/pages/formula_page.h"
 #include "app/panels/result_area.h"
 #include "app/windows/main_window.h"
+#include "formula/formula_length.h"
 #include "recording_messages.h"
 
 #include <QComboBox>
@@ -64,6 +65,33 @@ TEST_F(FoundList, ADoubleClickTakesTheSelectedFormulaAndAsksForThePlan) {
     emit m_page.foundList->cellDoubleClicked(1, 0);
     EXPECT_EQ(m_page.formula->text(), "C*D");
     EXPECT_EQ(planned.count(), 1);
+}
+
+TEST_F(FoundList, FoundRowsGoInOnTopLastFoundFirstWithTheirColumnsAligned) {
+    const FoundRow first{"F1", "95", "01234", "2", "4", "1", "1", "0"};
+    const FoundRow second{"F2", "90", "56789", "0", "3", "3", "2", "0"};
+    const FoundRow third{"F3", "100", "13579", "1", "6", "6", "0", "0"};
+    m_page.insertFoundRows(std::vector<FoundRow>{first, second});
+    m_page.insertFoundRows(std::vector<FoundRow>{});
+    m_page.insertFoundRows(std::vector<FoundRow>{third});
+    EXPECT_EQ(formulas(), QStringList({"F3", "F2", "F1", "A+B", "C*D", "E-1"}));
+    const QTableWidget* list = m_page.foundList;
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_EQ(list->item(1, column)->text().toStdString(), second[static_cast<std::size_t>(column)]);
+        const bool left = column == 0 || column == 2; // the formula and the codes
+        EXPECT_EQ(list->item(1, column)->textAlignment(),
+                  int(Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignRight)))
+            << column;
+    }
+}
+
+// Whatever the formula box holds, full-width letters included, is within the engine's limit.
+TEST(FormulaBox, HoldsNoFormulaTheEngineWouldRefuse) {
+    FormulaPage page;
+    page.formula->setText(QString(kFormulaLengthLimit, QChar(0xFF21))); // full-width "Ａ"
+    const QByteArray text = page.formula->text().toUtf8();
+    EXPECT_TRUE(formulaLengthAccepted(std::string_view(text.constData(), text.size())));
+    EXPECT_GT(text.size(), 4000); // and the box still takes far more than any real formula
 }
 
 TEST(FoundListPlanRun, ADoubleClickRunsThePlanOfTheFoundFormula) {

@@ -1,16 +1,19 @@
 // Renders the main window offscreen into the pictures of docs/: the analysis page with the bet
-// reduction open, a 99-draw chart and the reduction group close up. It runs the whole program
+// reduction open, a 99-draw chart, the reduction group close up and the formula page after a
+// formula search. It runs the whole program
 // against a qingluan-server it starts on a free loopback port.
 //
 //   window_screenshots DIR
 
 #include "../server/server_process.h"
 #include "app/application.h"
+#include "app/controllers/formula_search_controller.h"
 #include "app/pages/analysis_page.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/trend_page.h"
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
+#include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
@@ -19,11 +22,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -93,5 +100,27 @@ int main(int argc, char** argv) {
     ql::test::pumpUntil([] { return false; }, 300);
     saved = save(window.control<QLabel>("画板1"), folder, "chart-wuxing99.png") && saved;
     saved = save(&window, folder, "trend-page.png") && saved;
+
+    // A search on 后三 until twelve formulas of 80 % or more over the last 20 draws are listed; the top one
+    // then runs.
+    FormulaPage& formulas = *window.formulaPage;
+    pages->setCurrentWidget(&formulas);
+    formulas.startList->setCurrentIndex(23); // the issue 最近20期 stands for: grid row 20
+    formulas.periods->setText(QStringLiteral("4"));
+    formulas.accuracy->setText(QStringLiteral("80"));
+    formulas.limitRows->setChecked(true);
+    formulas.rowLimit->setText(QStringLiteral("12"));
+    QElapsedTimer searching;
+    searching.start();
+    emit formulas.searchLink->clicked();
+    ql::test::pumpUntil([&] { return !program.formulaSearch()->searching(); }, 120000);
+    std::printf("search: %d rows after %llu formulas in %lld ms\n", formulas.foundList->rowCount(),
+                static_cast<unsigned long long>(program.formulaSearch()->lastFormulaCount()),
+                static_cast<long long>(searching.elapsed()));
+    ql::test::pumpUntil([] { return false; }, 300); // the last formula under test is shown
+    formulas.foundList->selectRow(0);
+    formulas.useFoundFormula();
+    ql::test::pumpUntil([&] { return !window.results->reduction->reducing(); });
+    saved = save(&window, folder, "formula-page.png") && saved;
     return saved ? 0 : 1;
 }

@@ -1,0 +1,172 @@
+#include "app/controllers/formula_search_controller.h"
+
+#include "app/controllers/plan_run_view.h"
+#include "app/controllers/window_search_host.h"
+#include "app/models/record_grid_model.h"
+#include "app/pages/formula_page.h"
+#include "app/widgets/link_label.h"
+#include "app/widgets/message_sink.h"
+#include "base/number_text.h"
+#include "ui/qt_text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace ql::app {
+
+namespace {
+
+constexpr int kCollectMilliseconds = 100; // found rows reach the list this often
+constexpr int kFormulaMilliseconds = 250; // the formula under test, at a pace a person can read
+// With a threshold almost every formula reaches, the search finds rows faster than the list takes
+// them: a collection lists rows in batches for at most half its period, so the window stays
+// responsive and the rest waits for the next one.
+constexpr std::size_t kRowsPerBatch = 250;
+constexpr int kCollectBudgetMilliseconds = kCollectMilliseconds / 2;
+constexpr int kLeastGridRows = 10; // header included
+
+} // namespace
+
+FormulaSearchController::FormulaSearchController(FormulaPage& page, const RecordGridModel& history,
+                                                 MessageSink& messages, int threads)
+    : m_page(page), m_history(history), m_messages(messages), m_threads(threads),
+      m_count(std::make_shared<SearchCount>()) {
+    m_collectTimer.setInterval(kCollectMilliseconds);
+    m_formulaTimer.setInterval(kFormulaMilliseconds);
+    connect(&m_collectTimer, &QTimer::timeout, this, &FormulaSearchController::collect);
+    connect(&m_formulaTimer, &QTimer::timeout, this, &FormulaSearchController::showFormula);
+    connect(page.searchLink, &LinkLabel::clicked, this, &FormulaSearchController::toggle);
+
+    // Every control the workers read hands a fresh snapshot on when it changes.
+    for (QLineEdit* edit : {page.periods, page.codeCount, page.accuracy, page.rowLimit})
+        connect(edit, &QLineEdit::textChanged, this, &FormulaSearchController::refreshSettings);
+    connect(page.limitRows, &QCheckBox::toggled, this, &FormulaSearchController::refreshSettings);
+    connect(page.startList, &QComboBox::currentIndexChanged, this, &FormulaSearchController::refreshSettings);
+    connect(page.positions, &QComboBox::currentTextChanged, this, &FormulaSearchController::refreshSettings);
+}
+
+FormulaSearchController::~FormulaSearchController() {
+    stopAndWait();
+}
+
+void FormulaSearchController::stopAndWait() {
+    m_collectTimer.stop();
+    m_formulaTimer.stop();
+    m_search.stop();
+    m_search.wait();
+}
+
+int FormulaSearchController::peakSearches() const {
+    return m_count->peak.load();
+}
+
+void FormulaSearchController::toggle() {
+    if (m_page.searchLink->text() == kSearchCaption)
+        start();
+    else
+        stop();
+}
+
+void FormulaSearchController::start() {
+    // Only a start needs the history: a running search can always be stopped.
+    if (m_history.rowCount() + 1 < kLeastGridRows) {
+        m_messages.show(kNoHistoryForSearchMessage);
+        return;
+    }
+    if (!wholePeriodCount(m_page.periods->text())) {
+        m_messages.show(kBadPeriodsMessage);
+        return;
+    }
+    m_page.searchLink->setText(kStopSearchCaption);
+    m_page.foundList->setRowCount(0);
+
+    // A stopped search that still finishes its formula is no longer collected: its rows would be
+    // cleared by this start anyway.
+    m_host = std::make_shared<WindowSearchHost>(readSettings(), m_count);
+    SearchRequest request;
+    request.planType = m_page.planType->text().toStdString();
+    request.rows = m_history.snapshot();
+    request.threads = m_threads;
+    m_searchPlanType = m_page.planType->text();
+    m_search.start(m_host, std::move(request));
+    m_collectTimer.start();
+    m_formulaTimer.start();
+}
+
+void FormulaSearchController::stop() {
+    m_page.searchLink->setText(kSearchCaption);
+    refreshSettings();
+    m_search.stop();
+}
+
+SearchSettings FormulaSearchController::readSettings() {
+    const FormulaPage& page = m_page;
+    if (const std::optional<int> periods = wholePeriodCount(page.periods->text()))
+        m_periods = *periods;
+    SearchSettings settings;
+    settings.running = page.searchLink->text() != kSearchCaption;
+    settings.startItem =
+        page.startList->currentIndex() >= 0 ? page.startList->currentIndex() : kFallbackStartItem;
+    settings.periodLength = m_periods;
+    settings.codeCount =
+        static_cast<int>(truncateToInteger(readNumber(page.codeCount->text().toStdString())));
+    settings.pairText = page.positions->currentText().toStdString();
+    settings.threshold = readNumber(page.accuracy->text().toStdString());
+    if (page.limitRows->isChecked())
+        settings.listLimit = readNumber(page.rowLimit->text().toStdString());
+    return settings;
+}
+
+void FormulaSearchController::refreshSettings() {
+    if (m_host)
+        m_host->updateSettings(readSettings());
+}
+
+void FormulaSearchController::collect() {
+    if (!m_host)
+        return;
+    // Another plan kind was chosen meanwhile: its list is on the page now, and the rows of this
+    // search belong to the kind it started on. The search ends and its rows not yet listed go.
+    if (m_page.planType->text() != m_searchPlanType) {
+        m_page.searchLink->setText(kSearchCaption);
+        m_search.stop();
+        m_host.reset();
+        m_collectTimer.stop();
+        m_formulaTimer.stop();
+        return;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    WindowSearchHost::Progress progress;
+    do {
+        progress = m_host->takeProgress(kRowsPerBatch);
+        m_page.insertFoundRows(progress.rows);
+        if (progress.limitReached && m_page.searchLink->text() != kSearchCaption) {
+            m_page.searchLink->setText(kSearchCaption);
+            refreshSettings();
+        }
+    } while (progress.rows.size() == kRowsPerBatch && spent.elapsed() < kCollectBudgetMilliseconds);
+    if (!progress.ended)
+        return;
+    showFormula();
+    m_lastFormulaCount = *progress.ended;
+    m_host.reset();
+    m_collectTimer.stop();
+    m_formulaTimer.stop();
+    // A search that ran out of formulas ends by itself too.
+    m_page.searchLink->setText(kSearchCaption);
+}
+
+void FormulaSearchController::showFormula() {
+    if (!m_host)
+        return;
+    const std::string formula = m_host->latestFormula();
+    if (!formula.empty())
+        m_page.searchFormula->setText(ui::qt(formula));
+}
+
+} // namespace ql::app

@@ -1,0 +1,75 @@
+#pragma once
+// "搜索新公式" on the 公式 page: the link starts a formula search over the record grid and stops
+// it again ("停止搜索"); found formulas go to the top of `搜索公式列表框`, the formula under test
+// into `找公式编辑框` a few times a second. The search runs on every core, through the same
+// FormulaSearch as qingluan-engine search.
+
+#include "plans/formula_search.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+namespace ql::app {
+
+class FormulaPage;
+class MessageSink;
+class RecordGridModel;
+class WindowSearchHost;
+struct SearchCount;
+
+inline const QString kSearchCaption = QStringLiteral("搜索新公式");
+inline const QString kStopSearchCaption = QStringLiteral("停止搜索");
+inline const QString kNoHistoryForSearchMessage =
+    QStringLiteral("当前开奖记录未成功载入，请手动刷新记录后再进行搜索公式！");
+
+class FormulaSearchController : public QObject {
+    Q_OBJECT
+  public:
+    // `threads`: search workers, 0 for one per core.
+    FormulaSearchController(FormulaPage& page, const RecordGridModel& history, MessageSink& messages,
+                            int threads = 0);
+    // Stops the search and waits for its workers, so none outlives the page.
+    ~FormulaSearchController() override;
+
+    // A click on the link: starts a search when the caption reads "搜索新公式", stops it otherwise.
+    void toggle();
+    // Stops the search and waits until its workers have ended (shutdown).
+    void stopAndWait();
+
+    // Whether a search (or a stopped one still finishing its formula) has not ended yet, or its
+    // last rows have not reached the list yet.
+    bool searching() const { return m_host || m_search.running(); }
+    // The most searches of this page that ever ran at the same time.
+    int peakSearches() const;
+    // Formulas tested by the search that ended last.
+    std::uint64_t lastFormulaCount() const { return m_lastFormulaCount; }
+
+  private:
+    void start();
+    void stop();
+    // The controls as the workers read them, taken now on this thread.
+    SearchSettings readSettings();
+    void refreshSettings();
+    // Moves what the workers found to the list and ends the search when they are done.
+    void collect();
+    void showFormula();
+
+    FormulaPage& m_page;
+    const RecordGridModel& m_history;
+    MessageSink& m_messages;
+    int m_threads;
+    double m_periods = 4; // the last valid 期数, kept while the box is being edited
+    std::shared_ptr<SearchCount> m_count;
+    std::shared_ptr<WindowSearchHost> m_host; // the search in progress, until its end is collected
+    QString m_searchPlanType; // the caption of `公式类标签` the search in progress started on
+    QTimer m_collectTimer;
+    QTimer m_formulaTimer;
+    std::uint64_t m_lastFormulaCount = 0;
+    FormulaSearch m_search; // last: its destructor stops and joins the workers first
+};
+
+} // namespace ql::app

@@ -1,0 +1,69 @@
+#include "app/controllers/window_search_host.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace ql::app {
+
+WindowSearchHost::WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count)
+    : m_count(std::move(count)), m_settings(std::move(settings)) {}
+
+void WindowSearchHost::updateSettings(SearchSettings settings) {
+    const std::lock_guard lock(m_settingsLock);
+    m_settings = std::move(settings);
+}
+
+WindowSearchHost::Progress WindowSearchHost::takeProgress(std::size_t maxRows) {
+    Progress taken;
+    const std::lock_guard lock(m_progressLock);
+    const std::size_t count = std::min(maxRows, m_rows.size());
+    taken.rows.assign(std::make_move_iterator(m_rows.begin()),
+                      std::make_move_iterator(m_rows.begin() + static_cast<std::ptrdiff_t>(count)));
+    m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(count));
+    taken.limitReached = std::exchange(m_limitReached, false);
+    if (m_rows.empty())
+        taken.ended = m_ended;
+    return taken;
+}
+
+std::string WindowSearchHost::latestFormula() const {
+    const std::lock_guard lock(m_formulaLock);
+    return m_formula;
+}
+
+SearchSettings WindowSearchHost::settings() {
+    const std::lock_guard lock(m_settingsLock);
+    return m_settings;
+}
+
+void WindowSearchHost::searchStarted() {
+    const int running = m_count->running.fetch_add(1) + 1;
+    int peak = m_count->peak.load();
+    while (running > peak && !m_count->peak.compare_exchange_weak(peak, running)) {
+    }
+}
+
+void WindowSearchHost::formulaTested(std::string_view formula) {
+    std::unique_lock lock(m_formulaLock, std::try_to_lock);
+    if (lock.owns_lock())
+        m_formula.assign(formula);
+}
+
+void WindowSearchHost::rowFound(FoundRow row) {
+    const std::lock_guard lock(m_progressLock);
+    m_rows.push_back(std::move(row));
+}
+
+void WindowSearchHost::limitReached() {
+    const std::lock_guard lock(m_progressLock);
+    m_limitReached = true;
+}
+
+void WindowSearchHost::searchEnded(std::uint64_t formulas) {
+    m_count->running.fetch_sub(1);
+    const std::lock_guard lock(m_progressLock);
+    m_ended = formulas;
+}
+
+} // namespace ql::app

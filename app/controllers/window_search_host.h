@@ -1,0 +1,68 @@
+#pragma once
+// The window's side of a formula search, as the search workers see it: the settings snapshot the
+// window keeps up to date, and the rows, the formula under test and the end, kept until the
+// window collects them. It holds no widget, so nothing a worker calls can reach a window that is
+// gone; the window polls it on its own thread.
+
+#include "plans/search_host.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ql::app {
+
+// How many searches of one window run at the same time, and the most that ever did.
+struct SearchCount {
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+};
+
+class WindowSearchHost final : public SearchHost {
+  public:
+    WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count);
+
+    // The user-interface thread's side.
+    // A new snapshot of the controls: every worker reads it from its next formula on.
+    void updateSettings(SearchSettings settings);
+    struct Progress {
+        std::vector<FoundRow> rows;         // the oldest rows not taken yet, in the order found
+        bool limitReached = false;          // the list limit ended the search
+        std::optional<std::uint64_t> ended; // every worker has ended and every row has been taken
+    };
+    // At most `maxRows` rows: a search that lists faster than the list can take rows leaves the
+    // rest for the next call instead of holding up the window.
+    Progress takeProgress(std::size_t maxRows);
+    // The formula a worker tested last (empty before the first).
+    std::string latestFormula() const;
+
+    // The workers' side.
+    SearchSettings settings() override;
+    void searchStarted() override;
+    void formulaTested(std::string_view formula) override;
+    void rowFound(FoundRow row) override;
+    void limitReached() override;
+    void searchEnded(std::uint64_t formulas) override;
+
+  private:
+    std::shared_ptr<SearchCount> m_count;
+
+    mutable std::mutex m_settingsLock;
+    SearchSettings m_settings;
+
+    std::mutex m_progressLock;
+    std::deque<FoundRow> m_rows;
+    bool m_limitReached = false;
+    std::optional<std::uint64_t> m_ended;
+
+    // Written by whichever worker finds it free: a busy slot just skips that formula.
+    mutable std::mutex m_formulaLock;
+    std::string m_formula;
+};
+
+} // namespace ql::app
