@@ -35,7 +35,8 @@ pids=()
 server=
 cleanup() {
   for pid in "${pids[@]}" $server; do kill "$pid" 2>/dev/null || true; done
-  # A portable copy that updated itself restarted as a process of its own.
+  # A program started through as_user, or a portable copy that updated and restarted itself, is
+  # not the process whose pid was kept.
   pkill -f "^$tmp/" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$tmp"
