@@ -7,6 +7,8 @@
 #include "formula/prepared_formula.h"
 #include "formula/random_formula.h"
 
+#include "fuzz_require.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,10 +18,7 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using ql::fuzz::require;
 
 // The generator's outputs read from the input, so the fuzzer steers the random formula's shape.
 class InputGenerator final : public ql::SeededGenerator {

@@ -3,18 +3,13 @@
 
 #include "draw/draw_history.h"
 
+#include "fuzz_require.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace {
-
-void require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+using ql::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);

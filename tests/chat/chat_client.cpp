@@ -399,7 +399,7 @@ Window createWindow(const std::string& kind, const std::string& title, Window fi
 
 int main(int argc, char** argv) {
     std::string readyPath;
-    std::vector<std::pair<std::string, std::string>> specs;
+    std::vector<std::pair<std::string, std::string>> windowArguments;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--log" && i + 1 < argc) {
@@ -411,7 +411,7 @@ int main(int argc, char** argv) {
         } else if (argument == "--columns" && i + 1 < argc) {
             columns = std::max(1, std::atoi(argv[++i]));
         } else if (const std::size_t colon = argument.find(':'); colon != std::string::npos) {
-            specs.emplace_back(argument.substr(0, colon), argument.substr(colon + 1));
+            windowArguments.emplace_back(argument.substr(0, colon), argument.substr(colon + 1));
         } else {
             std::fprintf(stderr, "unknown argument: %s\n", argument.c_str());
             return 2;
@@ -434,7 +434,7 @@ int main(int argc, char** argv) {
 
     Window firstChat = 0;
     int index = 0;
-    for (const auto& [kind, title] : specs) {
+    for (const auto& [kind, title] : windowArguments) {
         const bool topLevel = kind != "child" && kind != "popup";
         const Window id = createWindow(kind, title, firstChat, topLevel ? index++ : 0);
         ChatWindow window{id, kind, title, true, {}, {}, nullptr};

@@ -3,6 +3,8 @@
 #include "formula/expression_evaluator.h"
 #include "formula/formula_digits.h"
 
+#include "worked_digit_examples.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,26 +112,7 @@ TEST(PreparedFormula, UnusualDrawsTakeTheTextEvaluator) {
 }
 
 TEST(PreparedFormula, DigitsOfTheWorkedExamples) {
-    const struct {
-        const char* formula;
-        const char* draw;
-        int count;
-        const char* sorted;
-        const char* kept;
-    } cases[] = {
-        {"ABCDE", "11111", 5, "01234", "10234"},
-        {"25BE+D445/C1662", "12345", 5, "01245", "25140"},
-        {"41*686E1B-5D4EC*E2A9", "12345", 3, "256", "256"},
-        {"A/3", "12345", 3, "013", "031"},
-        {"A*B*C*D*E*99999*99999*99999", "98765", 7, "0134569", "1594603"},
-        {"A/100000000", "12345", 5, "01238", "10823"},
-        {"A+", "12345", 5, "12345", "12345"},
-        {"\"x\"$A", "12345", 3, "012", "x12"},
-        {"A$\"x\"", "12345", 3, "012", "1x2"},
-        {"ABCDE", "12345", 0, "", ""},
-        {"ABCDE", "12345", 20, "0123456789", "1234506789"},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : testing::kWorkedDigitExamples)
         for (const FormulaPath path : {FormulaPath::Compiled, FormulaPath::Literal}) {
             const PreparedFormula formula(c.formula, path);
             EXPECT_EQ(formula.digits(c.draw, c.count), c.sorted) << c.formula;

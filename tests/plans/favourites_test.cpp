@@ -4,6 +4,8 @@
 #include "store/seed_image.h"
 #include "store/table_store.h"
 
+#include "seeded_record_file.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,19 +18,8 @@
 namespace ql {
 namespace {
 
-class Favourites : public ::testing::Test {
+class Favourites : public SeededRecordFile {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ql-favourites-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        std::string error;
-        ASSERT_TRUE(writeSeedFile(path(), error)) << error;
-        ASSERT_TRUE(m_store.open(path())) << m_store.lastError();
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-    std::string path() const { return (m_folder / "planbook.ini").string(); }
-
     FavouriteAdd add(std::string_view kind, std::string formula, std::string type = "后二计划") {
         return addFavourite(m_store, kind, {std::move(formula), "4", "5", std::move(type), 0, ""});
     }
@@ -38,9 +29,6 @@ class Favourites : public ::testing::Test {
             texts.push_back(favourite.formula);
         return texts;
     }
-
-    std::filesystem::path m_folder;
-    TableStore m_store;
 };
 
 TEST_F(Favourites, AddedOnceUnderAKindListedNewestFirstWithRisingRecordNumbers) {

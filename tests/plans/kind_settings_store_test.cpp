@@ -4,6 +4,8 @@
 #include "store/seed_image.h"
 #include "store/table_store.h"
 
+#include "seeded_record_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,22 +13,7 @@
 namespace ql {
 namespace {
 
-class KindSettingsStore : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ql-kinds-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        std::string error;
-        ASSERT_TRUE(writeSeedFile(path(), error)) << error;
-        ASSERT_TRUE(m_store.open(path())) << m_store.lastError();
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-    std::string path() const { return (m_folder / "planbook.ini").string(); }
-
-    std::filesystem::path m_folder;
-    TableStore m_store;
-};
+using KindSettingsStore = SeededRecordFile;
 
 TEST_F(KindSettingsStore, SeedSettingsLoad) {
     const KindSettingsLoad load = loadKindSettings(m_store, "定位计划");

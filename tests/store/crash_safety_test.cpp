@@ -50,6 +50,30 @@ std::string fullText(char c) {
     }
 }
 
+// Forks a child that runs `work` with the write end of a pipe: the work writes one byte there
+// once it is under way and never returns. After that byte the child runs `delay` microseconds
+// more and is killed. Returns the child's wait status, or -1 when it could not be started.
+template <typename Work> int killedAfter(Work work, long long delay) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        work(ready[1]);
+    char signal = 0;
+    ::close(ready[1]);
+    const bool started = ::read(ready[0], &signal, 1) == 1;
+    ::close(ready[0]);
+    if (started)
+        ::usleep(static_cast<useconds_t>(delay));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return started ? status : -1;
+}
+
 TEST(CrashSafety, KilledMidChangeTheFileOpensWithEveryLiveRecord) {
     TempFolder folder;
     const std::string path = folder.file("planbook.ini");
@@ -66,20 +90,9 @@ TEST(CrashSafety, KilledMidChangeTheFileOpensWithEveryLiveRecord) {
     std::int32_t lastNext = 0;
     for (int iteration = 0; iteration < 200; ++iteration) {
         SCOPED_TRACE(iteration);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            churn(path, ready[1]);
-        char signal = 0;
-        ::close(ready[1]);
-        ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-        ::close(ready[0]);
-        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const int status =
+            killedAfter([&](int readyPipe) { churn(path, readyPipe); }, delayMicroseconds(random));
+        ASSERT_NE(status, -1) << "the child did not start";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
 
         TableStore store;
@@ -154,25 +167,16 @@ TEST(CrashSafety, KilledMidRepairLeavesTheOldFileOrTheRepairedOneWithItsCopy) {
     for (int iteration = 0; iteration < 150; ++iteration) {
         SCOPED_TRACE(iteration);
         reset();
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const char signal = 'r';
-            if (::write(ready[1], &signal, 1) != 1)
-                ::_exit(1);
-            TableStore store;
-            ::_exit(store.open(path) ? 0 : 2);
-        }
-        char signal = 0;
-        ::close(ready[1]);
-        ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-        ::close(ready[0]);
-        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const int status = killedAfter(
+            [&](int readyPipe) {
+                const char signal = 'r';
+                if (::write(readyPipe, &signal, 1) != 1)
+                    ::_exit(1);
+                TableStore store;
+                ::_exit(store.open(path) ? 0 : 2);
+            },
+            delayMicroseconds(random));
+        ASSERT_NE(status, -1) << "the child did not start";
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
 
         // Every copy that exists is whole; the file is the old one, or the repaired one with a copy.
