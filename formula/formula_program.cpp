@@ -174,6 +174,21 @@ class ProgramRun {
 std::string FormulaProgram::value(std::string_view drawNumber, const DrawDigits& digits) const {
     if (!m_errorText.empty())
         return {};
+    if (m_numeric) {
+        const NumericResult result = m_numeric->run(digits.digit);
+        switch (result.kind) {
+        case NumericResultKind::Number:
+            return writeFormulaNumber(result.number);
+        case NumericResultKind::Empty:
+            return {};
+        case NumericResultKind::Infinity:
+            return "inf";
+        case NumericResultKind::NegativeInfinity:
+            return "-inf";
+        case NumericResultKind::NotANumber:
+            return "nan";
+        }
+    }
     ProgramRun run(*this, drawNumber, digits);
     const Value& result = run.run();
     return run.text(result);
@@ -185,6 +200,22 @@ auto FormulaProgram::withValueCharacters(std::string_view drawNumber, const Draw
                                          Pick pick) const {
     if (!m_errorText.empty())
         return pick(std::string_view());
+    if (m_numeric) {
+        const NumericResult result = m_numeric->run(digits.digit);
+        switch (result.kind) {
+        case NumericResultKind::Number: {
+            ValueDigitsBuffer buffer;
+            return pick(formulaValueDigits(result.number, buffer));
+        }
+        case NumericResultKind::Empty:
+            return pick(std::string_view());
+        case NumericResultKind::Infinity:
+        case NumericResultKind::NegativeInfinity:
+            return pick(std::string_view("inf")); // the minus is not kept
+        case NumericResultKind::NotANumber:
+            return pick(std::string_view("nan"));
+        }
+    }
     ProgramRun run(*this, drawNumber, digits);
     const Value& result = run.run();
     if (result.kind == ValueKind::Number) {

@@ -5,6 +5,7 @@
 // a draw gives exactly the evaluator's result text: each arithmetic result is rounded as its %.13g
 // text would be read back, and texts are built only where an operator looks at them.
 
+#include "formula/numeric_program.h"
 #include "formula/operator_rules.h"
 
 #include <array>
@@ -83,6 +84,7 @@ class FormulaProgram {
 
     friend class FormulaTrace;
     friend class ProgramRun;
+    friend class NumericProgram;
 
     std::vector<FormulaLiteral> m_literals;
     std::vector<FormulaConstant> m_constants;
@@ -90,6 +92,8 @@ class FormulaProgram {
     std::uint32_t m_slotCount = 0;
     std::uint32_t m_result = 0;
     std::string m_errorText;
+    // The same program on plain doubles, where the formula has that shape.
+    std::optional<NumericProgram> m_numeric;
 };
 
 } // namespace ql

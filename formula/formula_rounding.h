@@ -4,22 +4,140 @@
 // below 10^13 need no rounding at all; other values are rounded to 13 significant digits by
 // scaling with an exact power of ten, which IEEE arithmetic rounds correctly. Values too close to
 // a rounding tie for that, or outside the range it covers, take the text round trip itself.
+// The common cases are inline: a compiled formula rounds after every operation.
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 
 namespace ql {
 
-// readFormulaNumber(writeFormulaNumber(x)) for a value that is not a whole number below 10^13.
+namespace rounding_detail {
+
+// 10^0 .. 10^22: every one of them is a double exactly.
+inline constexpr std::array<double, 23> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+inline constexpr int kLargestExactPower = 22;
+inline constexpr int kSignificantDigits = 13;
+
+// |value| × 10^scale with one correct rounding; needs |scale| <= 22.
+[[gnu::always_inline]] inline double scaled(double magnitude, int scale) {
+    return scale >= 0 ? magnitude * kPowersOfTen[static_cast<std::size_t>(scale)]
+                      : magnitude / kPowersOfTen[static_cast<std::size_t>(-scale)];
+}
+
+// The scale that brings a positive finite magnitude into [10^12, 10^13): 12 minus its decimal
+// exponent. False when that needs a power of ten that is not exact.
+[[gnu::always_inline]] inline bool significandScale(double magnitude, int& scale, double& significand) {
+    // floor(log2) from the exponent bits, then floor(log10) from it: low by at most one.
+    const int binaryExponent =
+        static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+    const int decimalEstimate = (binaryExponent * 78913) >> 18;
+    scale = kSignificantDigits - 1 - decimalEstimate;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (scale < -kLargestExactPower || scale > kLargestExactPower)
+            return false;
+        significand = scaled(magnitude, scale);
+        if (significand < 1e13)
+            return significand >= 1e12;
+        --scale;
+    }
+    return false;
+}
+
+// The 13-digit rounding of a finite non-zero x, done in binary: the scaled value is within half
+// an ulp of the exact one, so unless it lies within an ulp of a half its nearest whole number is
+// the rounded significand r, and r / 10^scale is the double that reading the decimal text gives.
+[[gnu::always_inline]] inline bool roundInBinary(double x, double& rounded) {
+    const double magnitude = std::fabs(x);
+    int scale = 0;
+    double significand = 0;
+    if (!significandScale(magnitude, scale, significand))
+        return false;
+    // Keep clear of the ends of the range, where rounding would carry into another exponent.
+    if (significand < 1e12 + 1 || significand > 1e13 - 1)
+        return false;
+    const double whole = static_cast<double>(static_cast<std::int64_t>(significand));
+    const double fraction = significand - whole; // exact: both lie in one binade
+    const double margin = significand * 0x1p-52; // at least one ulp of the significand
+    if (std::fabs(fraction - 0.5) <= margin)
+        return false;
+    const double digits = fraction > 0.5 ? whole + 1 : whole;
+    const double value = scale >= 0 ? digits / kPowersOfTen[static_cast<std::size_t>(scale)]
+                                    : digits * kPowersOfTen[static_cast<std::size_t>(-scale)];
+    rounded = x < 0 ? -value : value;
+    return true;
+}
+
+} // namespace rounding_detail
+
+// readFormulaNumber(writeFormulaNumber(x)) for any x, the long way round where the inline cases of
+// roundTripped do not hold.
+double roundTrippedSlowly(double x);
+
+namespace rounding_detail {
+
+// 10^-22 .. 10^22, at index power + 22; those below 10^0 are the nearest doubles, not exact.
+inline constexpr std::array<double, 45> kScaleFactors = [] {
+    std::array<double, 45> factors{};
+    for (int power = 0; power <= kLargestExactPower; ++power) {
+        factors[static_cast<std::size_t>(kLargestExactPower + power)] = kPowersOfTen[static_cast<std::size_t>(power)];
+        factors[static_cast<std::size_t>(kLargestExactPower - power)] =
+            1.0 / kPowersOfTen[static_cast<std::size_t>(power)];
+    }
+    return factors;
+}();
+
+// The rounding of roundTripped without branches that depend on the value, for magnitudes of
+// about 10^-9 to 10^34 (the search meets wholes, fractions and large products mixed at random,
+// and a mispredicted branch costs more than the arithmetic). The scaled value may be off by
+// about an ulp where the factor is not exact, so the rounding is taken only where it is at
+// least four ulps away from a tie and from the ends of [10^12, 10^13); whole numbers are the
+// exact case of it. False where that does not hold.
+[[gnu::always_inline]] inline bool roundWithoutBranches(double x, double& rounded) {
+    const double magnitude = std::fabs(x);
+    const int binaryExponent =
+        static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+    // 12 minus floor(log10), or one more than that.
+    const int scale = kSignificantDigits - 1 - ((binaryExponent * 78913) >> 18);
+    if (scale < 1 - kLargestExactPower || scale > kLargestExactPower)
+        return false;
+    const double high = magnitude * kScaleFactors[static_cast<std::size_t>(scale + kLargestExactPower)];
+    const double low = magnitude * kScaleFactors[static_cast<std::size_t>(scale - 1 + kLargestExactPower)];
+    const bool tooHigh = high >= 1e13;
+    const double significand = tooHigh ? low : high;
+    const int power = scale - static_cast<int>(tooHigh);
+    // Round to nearest: below 2^52, adding and taking away 2^52 leaves the nearest whole number.
+    const double digits = (significand + 0x1p52) - 0x1p52;
+    const double clearOfHalf = 0.5 - std::fabs(significand - digits);
+    if (!(clearOfHalf > significand * 0x1p-50 && significand >= 1e12 + 1 && significand <= 1e13 - 1))
+        return false;
+    // One of the two factors is 1: a division by an exact 10^power or a product with an exact
+    // 10^-power, rounded once either way.
+    const int divide = power > 0 ? power : 0;
+    const int multiply = power < 0 ? -power : 0;
+    const double value =
+        digits / kPowersOfTen[static_cast<std::size_t>(divide)] * kPowersOfTen[static_cast<std::size_t>(multiply)];
+    rounded = std::copysign(value, x);
+    return true;
+}
+
+} // namespace rounding_detail
+
+// readFormulaNumber(writeFormulaNumber(x)) for any x, the long way round where the inline cases of
+// roundTripped do not hold.
 double roundTrippedSlowly(double x);
 
 // readFormulaNumber(writeFormulaNumber(x)): x itself when it is a whole number below 10^13
 // (both zeros included), else x rounded to 13 significant digits; 0 for infinities and not-a-number.
-inline double roundTripped(double x) {
-    if (std::fabs(x) < 1e13 && x == static_cast<double>(static_cast<std::int64_t>(x)))
-        return x;
+[[gnu::always_inline]] inline double roundTripped(double x) {
+    double rounded = 0;
+    if (rounding_detail::roundWithoutBranches(x, rounded)) [[likely]]
+        return rounded;
     return roundTrippedSlowly(x);
 }
 

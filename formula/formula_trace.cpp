@@ -136,6 +136,7 @@ std::optional<FormulaProgram> FormulaProgram::compile(std::string_view formula) 
     FormulaTrace trace(program);
     if (!trace.trace(formula))
         return std::nullopt;
+    program.m_numeric = NumericProgram::from(program);
     return program;
 }
 

@@ -1,9 +1,7 @@
 #include "plans/formula_search.h"
 
-#include "base/number_text.h"
 #include "plans/formula_verify.h"
 #include "plans/found_row_merge.h"
-#include "plans/plan_accuracy.h"
 
 #include <algorithm>
 
@@ -39,25 +37,19 @@ class SearchWorker {
                 m_rule = FamilyRule(m_request.planType, m_pairText);
             }
             const PreparedFormula prepared(std::move(*formula), m_request.path);
-            const Verification verification = verifyFormula(rows, settings.startItem, m_rule, prepared,
-                                                            settings.codeCount, settings.periodLength);
-            m_merge.finish(sequence, listedRow(prepared.text(), verification, settings.threshold),
-                           settings.listLimit);
+            const Verification verification =
+                verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
+                              settings.periodLength, settings.threshold);
+            std::optional<FoundRow> row;
+            if (reachesThreshold(verification, settings.threshold))
+                row = foundRow(prepared.text(), verification);
+            m_merge.finish(sequence, std::move(row), settings.listLimit);
             ++tested;
         }
         return tested;
     }
 
   private:
-    // The row of a formula whose accuracy reaches the threshold (the accuracy held as a float).
-    static std::optional<FoundRow> listedRow(const std::string& formula, const Verification& verification,
-                                             double threshold) {
-        const SearchCounters& c = verification.counters;
-        if (!hasAccuracy(c) || !atLeast(static_cast<double>(accuracyPercent(c.hits, c.misses)), threshold))
-            return std::nullopt;
-        return foundRow(formula, verification);
-    }
-
     SearchHost& m_host;
     const SearchRequest& m_request;
     FormulaFeed& m_feed;

@@ -56,10 +56,18 @@ class CodesInForce {
     FamilyRule::CodeDigits m_digits;
 };
 
+// Whether the accuracy could still reach the threshold if every one of `drawsLeft` draws settled
+// a period with a hit. More hits never lower the accuracy and more misses never raise it, and
+// each period takes at least one draw, so nothing the replay can still count does better.
+bool thresholdStillReachable(const SearchCounters& c, int drawsLeft, double threshold) {
+    return atLeast(static_cast<double>(accuracyPercent(c.hits + drawsLeft, c.misses)), threshold);
+}
+
 } // namespace
 
 Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
-                           const PreparedFormula& formula, int codeCount, double periodLength) {
+                           const PreparedFormula& formula, int codeCount, double periodLength,
+                           std::optional<double> threshold) {
     Verification v;
     if (!planWindowFits(rows.size(), startItem))
         return v;
@@ -80,6 +88,11 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, const F
                 ended = true;
             } else if (std::fabs(i - periodLength) <= kTolerance) {
                 countMiss(v.counters);
+                // Rows row − 1 down to 1 are left to replay.
+                if (threshold && !thresholdStillReachable(v.counters, row - 1, *threshold)) {
+                    v.belowThreshold = true;
+                    return v;
+                }
                 ended = true;
             }
             if (ended) {
@@ -101,6 +114,12 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, const F
     v.openDraws = 0;
     v.codes = codes.text();
     return v;
+}
+
+bool reachesThreshold(const Verification& verification, double threshold) {
+    const SearchCounters& c = verification.counters;
+    return !verification.belowThreshold && hasAccuracy(c) &&
+           atLeast(static_cast<double>(accuracyPercent(c.hits, c.misses)), threshold);
 }
 
 FoundRow foundRow(std::string formula, const Verification& verification) {

@@ -8,6 +8,7 @@
 #include "plans/plan_family.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -29,13 +30,22 @@ struct Verification {
     SearchCounters counters;
     std::string codes; // for the open or the coming period
     int openDraws = 0; // draws of the open period already replayed; 0 when the newest draw ended one
+    // The replay stopped at a miss after which even a hit in every draw left could not lift the
+    // accuracy to the threshold; the counters are those up to that miss.
+    bool belowThreshold = false;
 };
 
 // Replays the formula from grid row startItem − 3 up to row 1 (rows[0]); the first codes come from
 // the row below. `rule` is the plan type's rule (with its 龙虎 pair), codeCount the 码数 and
 // periodLength the 期数 of the replay. A window the rows cannot hold completes no period.
+// With a threshold (an accuracy in percent, as the search lists by), the replay ends early once
+// the formula cannot reach it; a formula that can is replayed to the end as without one.
 Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
-                           const PreparedFormula& formula, int codeCount, double periodLength);
+                           const PreparedFormula& formula, int codeCount, double periodLength,
+                           std::optional<double> threshold = std::nullopt);
+
+// Whether a replay's accuracy reaches the threshold: how the search decides what it lists.
+bool reachesThreshold(const Verification& verification, double threshold);
 
 // Whether a verification completed a period and so has an accuracy.
 inline bool hasAccuracy(const SearchCounters& counters) {

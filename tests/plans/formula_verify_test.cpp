@@ -1,4 +1,5 @@
 #include "formula/formula_digits.h"
+#include "formula/random_formula.h"
 #include "plans/formula_verify.h"
 #include "plans/plan_run.h"
 
@@ -152,6 +153,37 @@ TEST(FormulaVerify, CompiledAndReferencePathsAgree) {
             EXPECT_EQ(compiled.codes, literal.codes) << kind << " " << formula;
             EXPECT_EQ(compiled.openDraws, literal.openDraws) << kind << " " << formula;
         }
+}
+
+// A replay that ends early once the threshold is out of reach lists exactly the formulas, with
+// exactly the counters and codes, that a full replay lists; and it does end early for some.
+TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
+    const auto rows = makeRows(generatedResults(120, 5));
+    std::uint32_t tick = 0;
+    RandomFormulaSource source([&tick] { return tick += 7; }, makeDefaultGenerator(3));
+    int listed = 0;
+    int endedEarly = 0;
+    for (int n = 0; n < 300; ++n) {
+        const PreparedFormula formula(source.randomFormula());
+        for (const std::string kind : {"个位计划", "后三计划", "五星杀胆", "十位单双"})
+            for (const double threshold : {0.0, 40.0, 55.0, 70.0, 100.0})
+                for (const double periods : {1.0, 3.0}) {
+                    const FamilyRule rule(kind, kind);
+                    const Verification full = verifyFormula(rows, 93, rule, formula, 5, periods);
+                    const Verification early = verifyFormula(rows, 93, rule, formula, 5, periods, threshold);
+                    const std::string where = formula.text() + " " + kind + " " + std::to_string(threshold);
+                    ASSERT_EQ(reachesThreshold(early, threshold), reachesThreshold(full, threshold)) << where;
+                    endedEarly += early.belowThreshold;
+                    if (!early.belowThreshold) {
+                        EXPECT_EQ(early.counters, full.counters) << where;
+                        EXPECT_EQ(early.codes, full.codes) << where;
+                        EXPECT_EQ(early.openDraws, full.openDraws) << where;
+                    }
+                    listed += reachesThreshold(full, threshold);
+                }
+    }
+    EXPECT_GT(listed, 0);
+    EXPECT_GT(endedEarly, 0);
 }
 
 TEST(FormulaVerify, FoundRowColumns) {

@@ -1,0 +1,230 @@
+#include "formula/numeric_program.h"
+
+#include "formula/formula_program.h"
+#include "formula/formula_rounding.h"
+
+#include <cstring>
+
+namespace ql {
+
+namespace {
+
+// Every whole number of magnitude below this is its own %.13g text read back.
+constexpr double kExactWholeBound = 1e13;
+
+// An arithmetic step with its operator known where it is compiled. `empty` is set for a division
+// by about zero; an infinite or not-a-number result is left as it is for the caller to classify.
+template <OperatorCode op> [[gnu::always_inline]] inline double rawResult(double a, double b, bool& empty) {
+    double raw = 0;
+    empty = !arithmeticResult(op, a, b, raw);
+    return raw;
+}
+
+// The largest magnitude a slot can hold for any draw, where it always holds a whole number;
+// negative where that is not known.
+constexpr double kUnknownBound = -1;
+
+double wholeBound(double number) {
+    const double magnitude = std::fabs(number);
+    return magnitude < kExactWholeBound && magnitude == std::trunc(magnitude) ? magnitude : kUnknownBound;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline double NumericProgram::stepResult(StepKind kind, double a, double b, bool& empty) {
+    empty = false;
+    switch (kind) {
+    case StepKind::Multiply:
+        return roundTripped(a * b);
+    case StepKind::Divide:
+        return roundTripped(rawResult<OperatorCode::Divide>(a, b, empty));
+    case StepKind::WholeDivide:
+        return roundTripped(rawResult<OperatorCode::WholeDivide>(a, b, empty));
+    case StepKind::Remainder:
+        return roundTripped(rawResult<OperatorCode::Remainder>(a, b, empty));
+    case StepKind::Add:
+        return roundTripped(a + b);
+    case StepKind::Subtract:
+        return roundTripped(a - b);
+    case StepKind::Negate:
+        return roundTripped(-a);
+    case StepKind::Less:
+        return numericComparison(OperatorCode::Less, a, b) ? 1.0 : 0.0;
+    case StepKind::Greater:
+        return numericComparison(OperatorCode::Greater, a, b) ? 1.0 : 0.0;
+    case StepKind::AtLeast:
+        return numericComparison(OperatorCode::AtLeast, a, b) ? 1.0 : 0.0;
+    case StepKind::AtMost:
+        return numericComparison(OperatorCode::AtMost, a, b) ? 1.0 : 0.0;
+    case StepKind::ExactMultiply:
+        return a * b;
+    case StepKind::ExactAdd:
+        return a + b;
+    case StepKind::ExactSubtract:
+        return a - b;
+    case StepKind::ExactNegate:
+        return -a;
+    }
+    return 0;
+}
+
+std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program) {
+    if (!program.m_errorText.empty() || program.m_steps.empty() || program.m_slotCount > kMaxSlots ||
+        program.m_steps.back().target != program.m_result)
+        return std::nullopt;
+    NumericProgram numeric;
+    numeric.m_initial.assign(program.m_slotCount, 0.0);
+    std::vector<double> bounds(program.m_slotCount, kUnknownBound);
+    for (const FormulaLiteral& literal : program.m_literals) {
+        if (literal.drawDependent && !literal.whole)
+            return std::nullopt;
+        numeric.m_initial[literal.slot] = literal.number;
+        if (literal.drawDependent) {
+            numeric.m_drawLiterals.push_back(
+                {literal.number, literal.weights, static_cast<std::uint8_t>(literal.slot)});
+            // Nine in every place of the pattern.
+            double largest = 0;
+            for (std::size_t i = 0; i < literal.pattern.size(); ++i)
+                largest = largest * 10 + 9;
+            bounds[literal.slot] = largest < kExactWholeBound ? largest : kUnknownBound;
+        } else {
+            bounds[literal.slot] = wholeBound(literal.number);
+        }
+    }
+    for (const FormulaConstant& constant : program.m_constants) {
+        numeric.m_initial[constant.slot] = constant.number;
+        bounds[constant.slot] = wholeBound(constant.number);
+    }
+    for (const ProgramStep& step : program.m_steps) {
+        const double a = bounds[step.first];
+        const double b = bounds[step.second];
+        const bool wholes = a >= 0 && b >= 0;
+        double bound = kUnknownBound;
+        StepKind kind;
+        switch (step.op) {
+        case OperatorCode::Multiply:
+            bound = wholes ? a * b : kUnknownBound;
+            kind = StepKind::Multiply;
+            break;
+        case OperatorCode::Divide:
+            kind = StepKind::Divide;
+            break;
+        case OperatorCode::WholeDivide:
+            kind = StepKind::WholeDivide;
+            break;
+        case OperatorCode::Remainder:
+            kind = StepKind::Remainder;
+            break;
+        case OperatorCode::Add:
+        case OperatorCode::Subtract:
+            bound = wholes ? a + b : kUnknownBound;
+            kind = step.op == OperatorCode::Add ? StepKind::Add : StepKind::Subtract;
+            break;
+        case OperatorCode::Negate:
+            bound = a;
+            kind = StepKind::Negate;
+            break;
+        case OperatorCode::Less:
+            kind = StepKind::Less;
+            bound = 1;
+            break;
+        case OperatorCode::Greater:
+            kind = StepKind::Greater;
+            bound = 1;
+            break;
+        case OperatorCode::AtLeast:
+            kind = StepKind::AtLeast;
+            bound = 1;
+            break;
+        case OperatorCode::AtMost:
+            kind = StepKind::AtMost;
+            bound = 1;
+            break;
+        default:
+            return std::nullopt;
+        }
+        if (bound >= kExactWholeBound)
+            bound = kUnknownBound;
+        if (bound >= 0) {
+            // Whole operands, a whole result below 10^13 for every draw: exact, and its own text.
+            switch (kind) {
+            case StepKind::Multiply:
+                kind = StepKind::ExactMultiply;
+                break;
+            case StepKind::Add:
+                kind = StepKind::ExactAdd;
+                break;
+            case StepKind::Subtract:
+                kind = StepKind::ExactSubtract;
+                break;
+            case StepKind::Negate:
+                kind = StepKind::ExactNegate;
+                break;
+            default:
+                break;
+            }
+        }
+        bounds[step.target] = bound;
+        numeric.m_steps.push_back({kind, static_cast<std::uint8_t>(step.first),
+                                   static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
+    }
+    return numeric;
+}
+
+NumericResult NumericProgram::run(const double (&digits)[5]) const {
+    double values[kMaxSlots];
+    std::memcpy(values, m_initial.data(), m_initial.size() * sizeof(double));
+    for (const DrawLiteral& literal : m_drawLiterals) {
+        // Whole numbers below 10^15: every product and sum is exact.
+        const auto& w = literal.weights;
+        values[literal.slot] = literal.constant + w[0] * digits[0] + w[1] * digits[1] + w[2] * digits[2] +
+                               w[3] * digits[3] + w[4] * digits[4];
+    }
+    const Step* step = m_steps.data();
+    const Step* const last = step + m_steps.size() - 1;
+    bool empty = false;
+    for (; step != last; ++step) {
+        // An intermediate "", "inf", "-inf" or "nan" is read as 0 by every later step, and
+        // roundTripped gives 0 for the last three.
+        const double value = stepResult(step->kind, values[step->first], values[step->second], empty);
+        values[step->target] = empty ? 0.0 : value;
+    }
+    // The result's text may be one a number cannot give: look at the value before it is rounded.
+    const double a = values[last->first];
+    const double b = values[last->second];
+    double raw = 0;
+    switch (last->kind) {
+    case StepKind::Divide:
+    case StepKind::WholeDivide:
+    case StepKind::Remainder: {
+        const OperatorCode op = last->kind == StepKind::Divide        ? OperatorCode::Divide
+                                : last->kind == StepKind::WholeDivide ? OperatorCode::WholeDivide
+                                                                      : OperatorCode::Remainder;
+        if (!arithmeticResult(op, a, b, raw))
+            return {0, NumericResultKind::Empty};
+        break;
+    }
+    case StepKind::Multiply:
+        raw = a * b;
+        break;
+    case StepKind::Add:
+        raw = a + b;
+        break;
+    case StepKind::Subtract:
+        raw = a - b;
+        break;
+    case StepKind::Negate:
+        raw = -a;
+        break;
+    default:
+        // Exact steps and comparisons: a whole number below 10^13, its own text.
+        return {stepResult(last->kind, a, b, empty), NumericResultKind::Number};
+    }
+    if (std::isfinite(raw)) [[likely]]
+        return {roundTripped(raw), NumericResultKind::Number};
+    if (std::isnan(raw))
+        return {0, NumericResultKind::NotANumber};
+    return {0, raw > 0 ? NumericResultKind::Infinity : NumericResultKind::NegativeInfinity};
+}
+
+} // namespace ql
