@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace ql {
 
@@ -24,22 +25,37 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     return pairs;
 }();
 
-// Writes the decimal digits of `number` so that they end at `end`; returns where they begin.
+// Two digits of a number below 100 at `out`.
+inline void writePair(std::uint32_t number, char* out) {
+    std::memcpy(out, &kDigitPairs[number * 2], 2);
+}
+
+// Four digits of a number below 10^4 at `out`, with leading zeros.
+inline void writeFour(std::uint32_t number, char* out) {
+    writePair(number / 100, out);
+    writePair(number % 100, out + 2);
+}
+
+// How many decimal digits a number below 10^13 has (1 for 0).
+inline int decimalLength(std::uint64_t number) {
+    int length = 1;
+    for (std::uint64_t power = 10; power <= 1000000000000ULL; power *= 10)
+        length += number >= power;
+    return length;
+}
+
+// Writes the decimal digits of a number below 10^13 so that they end at `end`; returns where they
+// begin. The 13 places before `end` are written, the unused ones with zeros: two independent runs
+// of 32-bit arithmetic instead of a chain of 64-bit divisions.
 char* writeWholeBefore(std::uint64_t number, char* end) {
-    while (number >= 100) {
-        const std::size_t pair = static_cast<std::size_t>(number % 100) * 2;
-        number /= 100;
-        *--end = kDigitPairs[pair + 1];
-        *--end = kDigitPairs[pair];
-    }
-    if (number >= 10) {
-        const std::size_t pair = static_cast<std::size_t>(number) * 2;
-        *--end = kDigitPairs[pair + 1];
-        *--end = kDigitPairs[pair];
-    } else {
-        *--end = static_cast<char>('0' + number);
-    }
-    return end;
+    const auto high = static_cast<std::uint32_t>(number / 100000000); // below 10^5
+    const auto low = static_cast<std::uint32_t>(number % 100000000);
+    char* const first = end - kSignificantDigits;
+    first[0] = static_cast<char>('0' + high / 10000);
+    writeFour(high % 10000, first + 1);
+    writeFour(low / 10000, first + 5);
+    writeFour(low % 10000, first + 9);
+    return end - decimalLength(number);
 }
 
 std::string_view strippedText(double value, ValueDigitsBuffer& buffer) {

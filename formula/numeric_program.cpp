@@ -3,7 +3,6 @@
 #include "formula/formula_program.h"
 #include "formula/formula_rounding.h"
 
-#include <cstring>
 
 namespace ql {
 
@@ -73,12 +72,10 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
         program.m_steps.back().target != program.m_result)
         return std::nullopt;
     NumericProgram numeric;
-    numeric.m_initial.assign(program.m_slotCount, 0.0);
     std::vector<double> bounds(program.m_slotCount, kUnknownBound);
     for (const FormulaLiteral& literal : program.m_literals) {
         if (literal.drawDependent && !literal.whole)
             return std::nullopt;
-        numeric.m_initial[literal.slot] = literal.number;
         if (literal.drawDependent) {
             numeric.m_drawLiterals.push_back(
                 {literal.number, literal.weights, static_cast<std::uint8_t>(literal.slot)});
@@ -88,11 +85,12 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
                 largest = largest * 10 + 9;
             bounds[literal.slot] = largest < kExactWholeBound ? largest : kUnknownBound;
         } else {
+            numeric.m_fixed.push_back({literal.number, static_cast<std::uint8_t>(literal.slot)});
             bounds[literal.slot] = wholeBound(literal.number);
         }
     }
     for (const FormulaConstant& constant : program.m_constants) {
-        numeric.m_initial[constant.slot] = constant.number;
+        numeric.m_fixed.push_back({constant.number, static_cast<std::uint8_t>(constant.slot)});
         bounds[constant.slot] = wholeBound(constant.number);
     }
     for (const ProgramStep& step : program.m_steps) {
@@ -172,8 +170,10 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
 }
 
 NumericResult NumericProgram::run(const double (&digits)[5]) const {
+    // Every slot a step reads is written first: by the fixed values, the literals or a step.
     double values[kMaxSlots];
-    std::memcpy(values, m_initial.data(), m_initial.size() * sizeof(double));
+    for (const FixedValue& fixed : m_fixed)
+        values[fixed.slot] = fixed.number;
     for (const DrawLiteral& literal : m_drawLiterals) {
         // Whole numbers below 10^15: every product and sum is exact.
         const auto& w = literal.weights;

@@ -73,7 +73,12 @@ class NumericProgram {
     };
     static double stepResult(StepKind kind, double a, double b, bool& empty);
 
-    std::vector<double> m_initial; // every slot's value before a run: constants and fixed literals
+    struct FixedValue {
+        double number;
+        std::uint8_t slot;
+    };
+
+    std::vector<FixedValue> m_fixed; // the constants and the literals without letters
     std::vector<DrawLiteral> m_drawLiterals;
     std::vector<Step> m_steps; // the last one gives the result
 };
