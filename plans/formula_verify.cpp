@@ -60,6 +60,13 @@ class CodesInForce {
 // a period with a hit. More hits never lower the accuracy and more misses never raise it, and
 // each period takes at least one draw, so nothing the replay can still count does better.
 bool thresholdStillReachable(const SearchCounters& c, int drawsLeft, double threshold) {
+    // Rounding to two decimals and to a float moves an accuracy by less than 0.01, so only a best
+    // case that close to the threshold needs the exact rule; the rest is one division.
+    const double best = static_cast<double>(c.hits + drawsLeft) / (c.hits + drawsLeft + c.misses) * 100.0;
+    if (best < threshold - 0.02)
+        return false;
+    if (best > threshold + 0.02)
+        return true;
     return atLeast(static_cast<double>(accuracyPercent(c.hits + drawsLeft, c.misses)), threshold);
 }
 

@@ -166,7 +166,7 @@ TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
     for (int n = 0; n < 300; ++n) {
         const PreparedFormula formula(source.randomFormula());
         for (const std::string kind : {"个位计划", "后三计划", "五星杀胆", "十位单双"})
-            for (const double threshold : {0.0, 40.0, 55.0, 70.0, 100.0})
+            for (const double threshold : {0.0, 40.0, 50.0, 55.0, 66.67, 70.0, 100.0})
                 for (const double periods : {1.0, 3.0}) {
                     const FamilyRule rule(kind, kind);
                     const Verification full = verifyFormula(rows, 93, rule, formula, 5, periods);
