@@ -50,6 +50,8 @@ class FormulaProgram {
     // Compiles a formula; nullopt when its text needs the evaluator's cleaning first (bytes
     // beyond ASCII, blanks, tabs or quotes): such formulas go through the text evaluator.
     static std::optional<FormulaProgram> compile(std::string_view formula);
+    // The trace of the formula alone, without the numeric form.
+    static std::optional<FormulaProgram> traced(std::string_view formula);
 
     // The digits the letters A..E stand for. False when the draw has fewer than five characters
     // or one of its first five is not a digit: the program cannot run for it.

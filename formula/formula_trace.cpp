@@ -6,6 +6,7 @@
 #include "formula/formula_program.h"
 
 #include <cstring>
+#include <vector>
 
 namespace ql {
 
@@ -35,7 +36,7 @@ FormulaLiteral makeLiteral(std::uint32_t slot, std::string_view pattern) {
         literal.drawDependent = literal.drawDependent || isDrawLetter(c);
         literal.whole = literal.whole && (isDigit(c) || isDrawLetter(c));
     }
-    if (!literal.drawDependent || !literal.whole) {
+    if (!literal.whole) {
         literal.number = literal.drawDependent ? 0 : readFormulaNumber(pattern);
         return literal;
     }
@@ -131,12 +132,93 @@ class FormulaTrace final : public ExpressionEvaluator {
     FormulaProgram& m_program;
 };
 
-std::optional<FormulaProgram> FormulaProgram::compile(std::string_view formula) {
+namespace {
+
+// The operators, in order, of a formula that is nothing but runs of digits and draw letters (at
+// most 15 to a run) joined by at most five single "+", "-", "*" or "/", as the search makes them;
+// nullopt for any other formula. The tokenizer cuts such a formula at its operators alone, so
+// its steps depend on the operators only and each run is one literal.
+struct OperatorSequence {
+    static constexpr std::size_t kLongest = 5;
+    static constexpr char kOperators[] = "+-*/";
+    std::size_t count = 0;
+    std::uint32_t codes = 0; // two bits an operator, the first lowest
+
+    // A number of its own for every sequence: below 1 + 4 + ... + 4^5 = 1,365.
+    std::size_t index() const { return ((std::size_t{1} << (2 * count)) - 1) / 3 + codes; }
+};
+
+std::optional<OperatorSequence> operatorSequence(std::string_view formula) {
+    OperatorSequence sequence;
+    std::size_t run = 0;
+    for (const char c : formula) {
+        if (isDigit(c) || isDrawLetter(c)) {
+            if (++run > kLongestWholeLiteral)
+                return std::nullopt;
+            continue;
+        }
+        const char* op = std::strchr(OperatorSequence::kOperators, c);
+        if (c == '\0' || op == nullptr || run == 0 || sequence.count == OperatorSequence::kLongest)
+            return std::nullopt;
+        sequence.codes |= static_cast<std::uint32_t>(op - OperatorSequence::kOperators) << (2 * sequence.count);
+        ++sequence.count;
+        run = 0;
+    }
+    if (run == 0)
+        return std::nullopt;
+    return sequence;
+}
+
+// Traced programs by operator sequence, with "1" for every run; a worker keeps its own.
+class ShapeCache {
+  public:
+    const FormulaProgram* find(const OperatorSequence& sequence) {
+        std::optional<FormulaProgram>& entry = m_programs[sequence.index()];
+        if (!entry) {
+            std::string representative = "1";
+            for (std::size_t i = 0; i < sequence.count; ++i)
+                representative.append(1, OperatorSequence::kOperators[(sequence.codes >> (2 * i)) & 3u])
+                    .append(1, '1');
+            entry = FormulaProgram::traced(representative);
+        }
+        return entry ? &*entry : nullptr;
+    }
+
+  private:
+    std::vector<std::optional<FormulaProgram>> m_programs =
+        std::vector<std::optional<FormulaProgram>>(OperatorSequence{OperatorSequence::kLongest + 1, 0}.index());
+};
+
+} // namespace
+
+std::optional<FormulaProgram> FormulaProgram::traced(std::string_view formula) {
     FormulaProgram program;
     FormulaTrace trace(program);
     if (!trace.trace(formula))
         return std::nullopt;
-    program.m_numeric = NumericProgram::from(program);
+    return program;
+}
+
+std::optional<FormulaProgram> FormulaProgram::compile(std::string_view formula) {
+    std::optional<FormulaProgram> program;
+    if (const std::optional<OperatorSequence> operators = operatorSequence(formula)) {
+        thread_local ShapeCache shapes;
+        const FormulaProgram* shape = shapes.find(*operators);
+        if (shape && shape->m_literals.size() == operators->count + 1) {
+            // The traced steps with this formula's runs for literals, in the same order.
+            program = *shape;
+            std::size_t begin = 0;
+            for (FormulaLiteral& literal : program->m_literals) {
+                const std::size_t end = formula.find_first_of("+-*/", begin);
+                literal = makeLiteral(literal.slot, formula.substr(begin, end - begin));
+                begin = end == std::string_view::npos ? formula.size() : end + 1;
+            }
+        }
+    }
+    if (!program)
+        program = traced(formula);
+    if (program)
+        program->m_numeric = NumericProgram::from(*program);
     return program;
 }
 

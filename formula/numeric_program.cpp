@@ -3,6 +3,8 @@
 #include "formula/formula_program.h"
 #include "formula/formula_rounding.h"
 
+#include <algorithm>
+
 
 namespace ql {
 
@@ -72,7 +74,8 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
         program.m_steps.back().target != program.m_result)
         return std::nullopt;
     NumericProgram numeric;
-    std::vector<double> bounds(program.m_slotCount, kUnknownBound);
+    double bounds[kMaxSlots];
+    std::fill_n(bounds, program.m_slotCount, kUnknownBound);
     for (const FormulaLiteral& literal : program.m_literals) {
         if (literal.drawDependent && !literal.whole)
             return std::nullopt;

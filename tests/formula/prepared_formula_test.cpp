@@ -98,6 +98,25 @@ TEST(PreparedFormula, CompilesPlainFormulasOnly) {
     EXPECT_FALSE(PreparedFormula("A+B", FormulaPath::Literal).compiled());
 }
 
+// Formulas of runs joined by single operators share the steps traced for their operators; each
+// still gets its own literals, however long its runs and wherever its letters stand.
+TEST(PreparedFormula, FormulasOfOneOperatorSequenceKeepTheirOwnLiterals) {
+    const std::vector<std::string> formulas{
+        "1+1*1-1/1",     "ABCDE+0*E-1/2", "012+E*ab-9/C",     "123456789012345+A*B-C/D",
+        "99999+9*9-9/0", "1/3+0*0-0/7",   "1234567890123456+A*B-C/D", // a run too long to share
+        "A+B+C+D+E+1+2", // more operators than are shared
+    };
+    for (const std::string& text : formulas) {
+        const PreparedFormula formula(text);
+        ASSERT_TRUE(formula.compiled()) << text;
+        for (const char* draw : {"12345", "90807", "00000"}) {
+            ExpressionEvaluator evaluator;
+            EXPECT_EQ(formula.value(draw), evaluator.evaluate(formulaWithDraw(text, draw))) << text << " " << draw;
+            EXPECT_EQ(formula.digits(draw, 5), formulaDigits(text, draw, 5)) << text << " " << draw;
+        }
+    }
+}
+
 // Draws the letters cannot all become digits of go through the text evaluator.
 TEST(PreparedFormula, UnusualDrawsTakeTheTextEvaluator) {
     const PreparedFormula formula("ABDE+1");
