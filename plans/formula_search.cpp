@@ -32,14 +32,16 @@ class SearchWorker {
                 break;
             }
             m_host.formulaTested(*formula);
-            if (settings.pairText != m_pairText) {
+            if (settings.pairText != m_pairText || !m_rowTestsReady) {
                 m_pairText = settings.pairText;
                 m_rule = FamilyRule(m_request.planType, m_pairText);
+                m_rowTests = digitHitTests(rows, m_rule);
+                m_rowTestsReady = true;
             }
             const PreparedFormula prepared(std::move(*formula), m_request.path);
             const Verification verification =
                 verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
-                              settings.periodLength, settings.threshold);
+                              settings.periodLength, settings.threshold, m_rowTests);
             std::optional<FoundRow> row;
             if (reachesThreshold(verification, settings.threshold))
                 row = foundRow(prepared.text(), verification);
@@ -59,6 +61,9 @@ class SearchWorker {
     int m_number;
     std::string m_pairText;
     FamilyRule m_rule;
+    // The rule's hit tests of the rows, worked out once for all the worker's formulas.
+    std::vector<FamilyRule::DigitHitTest> m_rowTests;
+    bool m_rowTestsReady = false;
 };
 
 } // namespace

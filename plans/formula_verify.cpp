@@ -29,8 +29,10 @@ void countMiss(SearchCounters& c) {
 // each period; the text of the last codes is made once at the end.
 class CodesInForce {
   public:
-    CodesInForce(const FamilyRule& rule, const PreparedFormula& formula, int codeCount)
-        : m_rule(rule), m_formula(formula), m_codeCount(codeCount), m_digitsOnly(rule.codesAreDigits()) {}
+    CodesInForce(const FamilyRule& rule, const PreparedFormula& formula, int codeCount,
+                 std::span<const FamilyRule::DigitHitTest> rowTests)
+        : m_rule(rule), m_formula(formula), m_codeCount(codeCount), m_digitsOnly(rule.codesAreDigits()),
+          m_rowTests(m_digitsOnly ? rowTests : std::span<const FamilyRule::DigitHitTest>()) {}
 
     void predict(std::string_view draw) {
         if (m_digitsOnly) {
@@ -42,7 +44,12 @@ class CodesInForce {
         }
     }
 
-    bool hit(std::string_view draw) const { return m_rule.hits(draw, m_text, m_digits); }
+    // Whether grid row `row`, whose result is `draw`, settles the codes as a hit.
+    bool hit(int row, std::string_view draw) const {
+        if (!m_rowTests.empty())
+            return m_rowTests[static_cast<std::size_t>(row - 1)].hits(m_digits.mask);
+        return m_rule.hits(draw, m_text, m_digits);
+    }
 
     std::string text() const { return m_digitsOnly ? m_rule.codes(m_formula, m_from, m_codeCount) : m_text; }
 
@@ -51,6 +58,7 @@ class CodesInForce {
     const PreparedFormula& m_formula;
     const int m_codeCount;
     const bool m_digitsOnly;
+    const std::span<const FamilyRule::DigitHitTest> m_rowTests; // where the codes are digits
     std::string_view m_from; // the draw the codes came from
     std::string m_text;      // the codes, where they are not digits only
     FamilyRule::CodeDigits m_digits;
@@ -74,7 +82,7 @@ bool thresholdStillReachable(const SearchCounters& c, int drawsLeft, double thre
 
 Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
                            const PreparedFormula& formula, int codeCount, double periodLength,
-                           std::optional<double> threshold) {
+                           std::optional<double> threshold, std::span<const FamilyRule::DigitHitTest> rowTests) {
     Verification v;
     if (!planWindowFits(rows.size(), startItem))
         return v;
@@ -82,7 +90,8 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, const F
         return rows[static_cast<std::size_t>(row - 1)].result;
     };
     int row = startItem - 3;
-    CodesInForce codes(rule, formula, codeCount);
+    CodesInForce codes(rule, formula, codeCount,
+                       rowTests.size() >= rows.size() ? rowTests : std::span<const FamilyRule::DigitHitTest>());
     codes.predict(result(row + 1));
 
     while (row > 0) {
@@ -90,7 +99,7 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, const F
         bool ended = false;
         for (; atMost(i, periodLength + 1); ++i) {
             const std::string_view draw = result(row);
-            if (codes.hit(draw)) {
+            if (codes.hit(row, draw)) {
                 countHit(v.counters);
                 ended = true;
             } else if (std::fabs(i - periodLength) <= kTolerance) {
@@ -121,6 +130,16 @@ Verification verifyFormula(std::span<const GridRow> rows, int startItem, const F
     v.openDraws = 0;
     v.codes = codes.text();
     return v;
+}
+
+std::vector<FamilyRule::DigitHitTest> digitHitTests(std::span<const GridRow> rows, const FamilyRule& rule) {
+    std::vector<FamilyRule::DigitHitTest> tests;
+    if (!rule.codesAreDigits())
+        return tests;
+    tests.reserve(rows.size());
+    for (const GridRow& row : rows)
+        tests.push_back(rule.digitHitTest(row.result));
+    return tests;
 }
 
 bool reachesThreshold(const Verification& verification, double threshold) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ql {
 
@@ -40,9 +41,15 @@ struct Verification {
 // periodLength the 期数 of the replay. A window the rows cannot hold completes no period.
 // With a threshold (an accuracy in percent, as the search lists by), the replay ends early once
 // the formula cannot reach it; a formula that can is replayed to the end as without one.
+// rowTests, when given, holds rule.digitHitTest of every row's result (rowTests[0] for rows[0]),
+// worked out once for the many formulas a search replays over the same rows.
 Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
                            const PreparedFormula& formula, int codeCount, double periodLength,
-                           std::optional<double> threshold = std::nullopt);
+                           std::optional<double> threshold = std::nullopt,
+                           std::span<const FamilyRule::DigitHitTest> rowTests = {});
+
+// rule.digitHitTest of every row's result, or nothing for a rule whose codes are not digits.
+std::vector<FamilyRule::DigitHitTest> digitHitTests(std::span<const GridRow> rows, const FamilyRule& rule);
 
 // Whether a replay's accuracy reaches the threshold: how the search decides what it lists.
 bool reachesThreshold(const Verification& verification, double threshold);

@@ -262,6 +262,23 @@ bool FamilyRule::hits(std::string_view result, std::string_view codes, const Cod
     return false;
 }
 
+FamilyRule::DigitHitTest FamilyRule::digitHitTest(std::string_view result) const {
+    DigitHitTest test;
+    // A character other than a digit is in no digit codes.
+    constexpr unsigned kNotADigit = 1u << 10;
+    const auto bit = [](char c) { return c >= '0' && c <= '9' ? 1u << (c - '0') : kNotADigit; };
+    if (m_family == PlanFamily::Digits) {
+        test.m_kind = DigitHitTest::Kind::AllIn;
+        for (const int position : m_positions)
+            test.m_mask |= bit(charAt(result, position));
+        return test;
+    }
+    test.m_kind = m_family == PlanFamily::Kill ? DigitHitTest::Kind::NoneIn : DigitHitTest::Kind::AnyIn;
+    for (const char value : coveredValues(result))
+        test.m_mask |= bit(value) & ~kNotADigit;
+    return test;
+}
+
 std::string FamilyRule::drawClass(std::string_view result) const {
     if (m_family != PlanFamily::DragonTiger)
         return {};

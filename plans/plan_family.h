@@ -5,6 +5,7 @@
 #include "formula/prepared_formula.h"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,31 @@ class FamilyRule {
     }
     // hits(result, codes) with codeDigits(codes) worked out once.
     bool hits(std::string_view result, std::string_view codes, const CodeDigits& digits) const;
+
+    // A draw's side of the hit test against digit codes, worked out once for testing many codes:
+    // test.hits(digits.mask) == hits(result, codes, digits) for codes of digits only.
+    class DigitHitTest {
+      public:
+        bool hits(unsigned codeMask) const {
+            switch (m_kind) {
+            case Kind::AllIn:
+                return (m_mask & ~codeMask) == 0;
+            case Kind::NoneIn:
+                return (m_mask & codeMask) == 0;
+            case Kind::AnyIn:
+                return (m_mask & codeMask) != 0;
+            }
+            return false;
+        }
+
+      private:
+        friend class FamilyRule;
+        enum class Kind : std::uint8_t { AllIn, NoneIn, AnyIn };
+        unsigned m_mask = 0; // bit d for each digit d the test looks at; bit 10 for anything else
+        Kind m_kind = Kind::AnyIn;
+    };
+    // For a rule whose codes are digits (codesAreDigits()).
+    DigitHitTest digitHitTest(std::string_view result) const;
 
     // The 龙虎 class of the draw for this rule's pair; empty for every other family.
     std::string drawClass(std::string_view result) const;

@@ -156,7 +156,8 @@ TEST(FormulaVerify, CompiledAndReferencePathsAgree) {
 }
 
 // A replay that ends early once the threshold is out of reach lists exactly the formulas, with
-// exactly the counters and codes, that a full replay lists; and it does end early for some.
+// exactly the counters and codes, that a full replay lists; and it does end early for some. With
+// the rows' hit tests worked out beforehand, as the search does, it counts the same.
 TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
     const auto rows = makeRows(generatedResults(120, 5));
     std::uint32_t tick = 0;
@@ -171,6 +172,13 @@ TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
                     const FamilyRule rule(kind, kind);
                     const Verification full = verifyFormula(rows, 93, rule, formula, 5, periods);
                     const Verification early = verifyFormula(rows, 93, rule, formula, 5, periods, threshold);
+                    // The search's way: the rows' hit tests worked out beforehand.
+                    const auto tests = digitHitTests(rows, rule);
+                    const Verification searched =
+                        verifyFormula(rows, 93, rule, formula, 5, periods, threshold, tests);
+                    EXPECT_EQ(searched.counters, early.counters);
+                    EXPECT_EQ(searched.codes, early.codes);
+                    EXPECT_EQ(searched.belowThreshold, early.belowThreshold);
                     const std::string where = formula.text() + " " + kind + " " + std::to_string(threshold);
                     ASSERT_EQ(reachesThreshold(early, threshold), reachesThreshold(full, threshold)) << where;
                     endedEarly += early.belowThreshold;

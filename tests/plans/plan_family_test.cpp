@@ -150,6 +150,28 @@ TEST(PlanFamily, CodeDigitsGiveTheSameHits) {
     EXPECT_EQ(FamilyRule::codeDigits("0259").mask, 0b1000100101u);
 }
 
+// A draw's hit test worked out once agrees with the plain test for every set of digit codes, in
+// every family whose codes are digits, also for draws that are short or hold other characters.
+TEST(PlanFamily, DigitHitTestsGiveTheSameHits) {
+    const std::vector<std::string> types{"个位计划", "后三计划", "五星计划", "前二计划", "后三杀胆",
+                                         "个位杀胆", "五星杀胆", "后二毒胆", "五星毒胆", "万位毒胆"};
+    const std::vector<std::string> draws{"12345", "99999", "13579", "00000", "1234", "12a45", "", "123456"};
+    for (const std::string& type : types) {
+        const FamilyRule rule(type, type);
+        ASSERT_TRUE(rule.codesAreDigits()) << type;
+        for (const std::string& draw : draws) {
+            const FamilyRule::DigitHitTest test = rule.digitHitTest(draw);
+            for (unsigned mask = 0; mask < 1024; ++mask) {
+                std::string code;
+                for (char digit = '0'; digit <= '9'; ++digit)
+                    if (mask >> (digit - '0') & 1u)
+                        code += digit;
+                ASSERT_EQ(test.hits(mask), rule.hits(draw, code)) << type << " " << code << " " << draw;
+            }
+        }
+    }
+}
+
 TEST(PlanFamily, DrawClassOnlyForDragonTiger) {
     EXPECT_EQ(FamilyRule("龙虎万千", "龙虎万千").drawClass("55123"), "和");
     EXPECT_EQ(FamilyRule("个位计划", "个位计划").drawClass("55123"), "");
