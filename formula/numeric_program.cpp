@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-
 namespace ql {
 
 namespace {
@@ -67,6 +66,42 @@ double wholeBound(double number) {
         return -a;
     }
     return 0;
+}
+
+NumericProgram::StepKind NumericProgram::exactForm(StepKind kind) {
+    switch (kind) {
+    case StepKind::Multiply:
+        return StepKind::ExactMultiply;
+    case StepKind::Add:
+        return StepKind::ExactAdd;
+    case StepKind::Subtract:
+        return StepKind::ExactSubtract;
+    case StepKind::Negate:
+        return StepKind::ExactNegate;
+    default:
+        return kind;
+    }
+}
+
+std::optional<OperatorCode> NumericProgram::roundedOperator(StepKind kind) {
+    switch (kind) {
+    case StepKind::Multiply:
+        return OperatorCode::Multiply;
+    case StepKind::Divide:
+        return OperatorCode::Divide;
+    case StepKind::WholeDivide:
+        return OperatorCode::WholeDivide;
+    case StepKind::Remainder:
+        return OperatorCode::Remainder;
+    case StepKind::Add:
+        return OperatorCode::Add;
+    case StepKind::Subtract:
+        return OperatorCode::Subtract;
+    case StepKind::Negate:
+        return OperatorCode::Negate;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program) {
@@ -146,25 +181,9 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
         }
         if (bound >= kExactWholeBound)
             bound = kUnknownBound;
-        if (bound >= 0) {
-            // Whole operands, a whole result below 10^13 for every draw: exact, and its own text.
-            switch (kind) {
-            case StepKind::Multiply:
-                kind = StepKind::ExactMultiply;
-                break;
-            case StepKind::Add:
-                kind = StepKind::ExactAdd;
-                break;
-            case StepKind::Subtract:
-                kind = StepKind::ExactSubtract;
-                break;
-            case StepKind::Negate:
-                kind = StepKind::ExactNegate;
-                break;
-            default:
-                break;
-            }
-        }
+        // Whole operands, a whole result below 10^13 for every draw: exact, and its own text.
+        if (bound >= 0)
+            kind = exactForm(kind);
         bounds[step.target] = bound;
         numeric.m_steps.push_back({kind, static_cast<std::uint8_t>(step.first),
                                    static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
@@ -195,34 +214,12 @@ NumericResult NumericProgram::run(const double (&digits)[5]) const {
     // The result's text may be one a number cannot give: look at the value before it is rounded.
     const double a = values[last->first];
     const double b = values[last->second];
-    double raw = 0;
-    switch (last->kind) {
-    case StepKind::Divide:
-    case StepKind::WholeDivide:
-    case StepKind::Remainder: {
-        const OperatorCode op = last->kind == StepKind::Divide        ? OperatorCode::Divide
-                                : last->kind == StepKind::WholeDivide ? OperatorCode::WholeDivide
-                                                                      : OperatorCode::Remainder;
-        if (!arithmeticResult(op, a, b, raw))
-            return {0, NumericResultKind::Empty};
-        break;
-    }
-    case StepKind::Multiply:
-        raw = a * b;
-        break;
-    case StepKind::Add:
-        raw = a + b;
-        break;
-    case StepKind::Subtract:
-        raw = a - b;
-        break;
-    case StepKind::Negate:
-        raw = -a;
-        break;
-    default:
-        // Exact steps and comparisons: a whole number below 10^13, its own text.
+    const std::optional<OperatorCode> op = roundedOperator(last->kind);
+    if (!op) // an exact step or a comparison: a whole number below 10^13, its own text
         return {stepResult(last->kind, a, b, empty), NumericResultKind::Number};
-    }
+    double raw = 0;
+    if (!arithmeticResult(*op, a, b, raw))
+        return {0, NumericResultKind::Empty};
     if (std::isfinite(raw)) [[likely]]
         return {roundTripped(raw), NumericResultKind::Number};
     if (std::isnan(raw))

@@ -72,6 +72,10 @@ class NumericProgram {
         std::uint8_t target;
     };
     static double stepResult(StepKind kind, double a, double b, bool& empty);
+    // The kind that skips the rounding, for a step whose result needs none.
+    static StepKind exactForm(StepKind kind);
+    // The operator of a kind whose result is rounded; nullopt for exact steps and comparisons.
+    static std::optional<OperatorCode> roundedOperator(StepKind kind);
 
     struct FixedValue {
         double number;
