@@ -12,8 +12,58 @@ namespace ql {
 
 namespace {
 
+using rounding_detail::kLargestExactPower;
+using rounding_detail::kPowersOfTen;
 using rounding_detail::kSignificantDigits;
-using rounding_detail::significandScale;
+
+// |value| × 10^scale with one correct rounding; needs |scale| <= 22.
+[[gnu::always_inline]] inline double scaled(double magnitude, int scale) {
+    return scale >= 0 ? magnitude * kPowersOfTen[static_cast<std::size_t>(scale)]
+                      : magnitude / kPowersOfTen[static_cast<std::size_t>(-scale)];
+}
+
+// The scale that brings a positive finite magnitude into [10^12, 10^13): 12 minus its decimal
+// exponent. False when that needs a power of ten that is not exact.
+[[gnu::always_inline]] inline bool significandScale(double magnitude, int& scale, double& significand) {
+    // floor(log2) from the exponent bits, then floor(log10) from it: low by at most one.
+    const int binaryExponent =
+        static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+    const int decimalEstimate = (binaryExponent * 78913) >> 18;
+    scale = kSignificantDigits - 1 - decimalEstimate;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (scale < -kLargestExactPower || scale > kLargestExactPower)
+            return false;
+        significand = scaled(magnitude, scale);
+        if (significand < 1e13)
+            return significand >= 1e12;
+        --scale;
+    }
+    return false;
+}
+
+// The 13-digit rounding of a finite non-zero x, done in binary: the scaled value is within half
+// an ulp of the exact one, so unless it lies within an ulp of a half its nearest whole number is
+// the rounded significand r, and r / 10^scale is the double that reading the decimal text gives.
+[[gnu::always_inline]] inline bool roundInBinary(double x, double& rounded) {
+    const double magnitude = std::fabs(x);
+    int scale = 0;
+    double significand = 0;
+    if (!significandScale(magnitude, scale, significand))
+        return false;
+    // Keep clear of the ends of the range, where rounding would carry into another exponent.
+    if (significand < 1e12 + 1 || significand > 1e13 - 1)
+        return false;
+    const double whole = static_cast<double>(static_cast<std::int64_t>(significand));
+    const double fraction = significand - whole; // exact: both lie in one binade
+    const double margin = significand * 0x1p-52; // at least one ulp of the significand
+    if (std::fabs(fraction - 0.5) <= margin)
+        return false;
+    const double digits = fraction > 0.5 ? whole + 1 : whole;
+    const double value = scale >= 0 ? digits / kPowersOfTen[static_cast<std::size_t>(scale)]
+                                    : digits * kPowersOfTen[static_cast<std::size_t>(-scale)];
+    rounded = x < 0 ? -value : value;
+    return true;
+}
 
 // "00" to "99": two digits per division.
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -36,11 +86,21 @@ inline void writeFour(std::uint32_t number, char* out) {
     writePair(number % 100, out + 2);
 }
 
-// How many decimal digits a number below 10^13 has (1 for 0).
+// 10^1 .. 10^12.
+constexpr std::array<std::uint64_t, 12> kWholePowers = [] {
+    std::array<std::uint64_t, 12> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& entry : powers)
+        entry = power *= 10;
+    return powers;
+}();
+
+// How many decimal digits a number below 10^13 has (1 for 0): twelve independent comparisons.
 inline int decimalLength(std::uint64_t number) {
     int length = 1;
-    for (std::uint64_t power = 10; power <= 1000000000000ULL; power *= 10)
-        length += number >= power;
+#pragma GCC unroll 12
+    for (const std::uint64_t power : kWholePowers)
+        length += number >= power ? 1 : 0;
     return length;
 }
 
@@ -84,7 +144,7 @@ double roundTrippedSlowly(double x) {
     if (magnitude < 1e13 && magnitude == static_cast<double>(static_cast<std::int64_t>(magnitude)))
         return x;
     double rounded = 0;
-    if (std::isfinite(x) && x != 0 && rounding_detail::roundInBinary(x, rounded))
+    if (std::isfinite(x) && x != 0 && roundInBinary(x, rounded))
         return rounded;
     return roundTrippedByText(x);
 }

@@ -24,63 +24,6 @@ inline constexpr std::array<double, 23> kPowersOfTen = {
 inline constexpr int kLargestExactPower = 22;
 inline constexpr int kSignificantDigits = 13;
 
-// |value| × 10^scale with one correct rounding; needs |scale| <= 22.
-[[gnu::always_inline]] inline double scaled(double magnitude, int scale) {
-    return scale >= 0 ? magnitude * kPowersOfTen[static_cast<std::size_t>(scale)]
-                      : magnitude / kPowersOfTen[static_cast<std::size_t>(-scale)];
-}
-
-// The scale that brings a positive finite magnitude into [10^12, 10^13): 12 minus its decimal
-// exponent. False when that needs a power of ten that is not exact.
-[[gnu::always_inline]] inline bool significandScale(double magnitude, int& scale, double& significand) {
-    // floor(log2) from the exponent bits, then floor(log10) from it: low by at most one.
-    const int binaryExponent =
-        static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
-    const int decimalEstimate = (binaryExponent * 78913) >> 18;
-    scale = kSignificantDigits - 1 - decimalEstimate;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (scale < -kLargestExactPower || scale > kLargestExactPower)
-            return false;
-        significand = scaled(magnitude, scale);
-        if (significand < 1e13)
-            return significand >= 1e12;
-        --scale;
-    }
-    return false;
-}
-
-// The 13-digit rounding of a finite non-zero x, done in binary: the scaled value is within half
-// an ulp of the exact one, so unless it lies within an ulp of a half its nearest whole number is
-// the rounded significand r, and r / 10^scale is the double that reading the decimal text gives.
-[[gnu::always_inline]] inline bool roundInBinary(double x, double& rounded) {
-    const double magnitude = std::fabs(x);
-    int scale = 0;
-    double significand = 0;
-    if (!significandScale(magnitude, scale, significand))
-        return false;
-    // Keep clear of the ends of the range, where rounding would carry into another exponent.
-    if (significand < 1e12 + 1 || significand > 1e13 - 1)
-        return false;
-    const double whole = static_cast<double>(static_cast<std::int64_t>(significand));
-    const double fraction = significand - whole; // exact: both lie in one binade
-    const double margin = significand * 0x1p-52; // at least one ulp of the significand
-    if (std::fabs(fraction - 0.5) <= margin)
-        return false;
-    const double digits = fraction > 0.5 ? whole + 1 : whole;
-    const double value = scale >= 0 ? digits / kPowersOfTen[static_cast<std::size_t>(scale)]
-                                    : digits * kPowersOfTen[static_cast<std::size_t>(-scale)];
-    rounded = x < 0 ? -value : value;
-    return true;
-}
-
-} // namespace rounding_detail
-
-// readFormulaNumber(writeFormulaNumber(x)) for any x, the long way round where the inline cases of
-// roundTripped do not hold.
-double roundTrippedSlowly(double x);
-
-namespace rounding_detail {
-
 // 10^-22 .. 10^22, at index power + 22; those below 10^0 are the nearest doubles, not exact.
 inline constexpr std::array<double, 45> kScaleFactors = [] {
     std::array<double, 45> factors{};
