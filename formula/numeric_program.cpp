@@ -109,6 +109,9 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
         program.m_steps.back().target != program.m_result)
         return std::nullopt;
     NumericProgram numeric;
+    numeric.m_fixed.reserve(program.m_literals.size() + program.m_constants.size());
+    numeric.m_drawLiterals.reserve(program.m_literals.size());
+    numeric.m_steps.reserve(program.m_steps.size());
     double bounds[kMaxSlots];
     std::fill_n(bounds, program.m_slotCount, kUnknownBound);
     for (const FormulaLiteral& literal : program.m_literals) {
