@@ -166,14 +166,14 @@ TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
     int endedEarly = 0;
     for (int n = 0; n < 300; ++n) {
         const PreparedFormula formula(source.randomFormula());
-        for (const std::string kind : {"个位计划", "后三计划", "五星杀胆", "十位单双"})
+        for (const std::string kind : {"个位计划", "后三计划", "五星杀胆", "十位单双"}) {
+            const FamilyRule rule(kind, kind);
+            // The search's way: the rows' hit tests worked out beforehand.
+            const auto tests = digitHitTests(rows, rule);
             for (const double threshold : {0.0, 40.0, 50.0, 55.0, 66.67, 70.0, 100.0})
                 for (const double periods : {1.0, 3.0}) {
-                    const FamilyRule rule(kind, kind);
                     const Verification full = verifyFormula(rows, 93, rule, formula, 5, periods);
                     const Verification early = verifyFormula(rows, 93, rule, formula, 5, periods, threshold);
-                    // The search's way: the rows' hit tests worked out beforehand.
-                    const auto tests = digitHitTests(rows, rule);
                     const Verification searched =
                         verifyFormula(rows, 93, rule, formula, 5, periods, threshold, tests);
                     EXPECT_EQ(searched.counters, early.counters);
@@ -189,6 +189,7 @@ TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
                     }
                     listed += reachesThreshold(full, threshold);
                 }
+        }
     }
     EXPECT_GT(listed, 0);
     EXPECT_GT(endedEarly, 0);
