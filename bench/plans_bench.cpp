@@ -1,6 +1,8 @@
 // A plan run over the 90-draw window and one formula's verification over it, against the cost of a
 // single formulaDigits call (the baseline: both make about one call per tested draw).
 
+#include "generated_draws.h"
+
 #include "formula/formula_digits.h"
 #include "plans/formula_verify.h"
 #include "plans/plan_run.h"
@@ -14,20 +16,6 @@ namespace {
 
 constexpr const char* kFormula = "25BE+D445/C1662";
 
-std::vector<ql::GridRow> hundredDraws() {
-    std::vector<ql::GridRow> rows;
-    unsigned seed = 2024;
-    for (int i = 0; i < 100; ++i) {
-        std::string result;
-        for (int d = 0; d < 5; ++d) {
-            seed = seed * 1103515245u + 12345u;
-            result += static_cast<char>('0' + (seed >> 16) % 10);
-        }
-        rows.push_back(ql::makeGridRow("20240315-" + std::to_string(1000 - i), result));
-    }
-    return rows;
-}
-
 void formulaDigitsBaseline(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(ql::formulaDigits(kFormula, "12345", 5));
@@ -35,7 +23,7 @@ void formulaDigitsBaseline(benchmark::State& state) {
 BENCHMARK(formulaDigitsBaseline);
 
 void planRunNinetyDraws(benchmark::State& state) {
-    const auto rows = hundredDraws();
+    const auto rows = generatedDraws(100);
     const ql::PlanRunRequest request{rows,     93, "后二计划", "后二计划",
                                      kFormula, 5,  4,          ql::lotteryByCode("hn60")};
     for (auto _ : state)
@@ -44,7 +32,7 @@ void planRunNinetyDraws(benchmark::State& state) {
 BENCHMARK(planRunNinetyDraws);
 
 void verifyFormulaNinetyDraws(benchmark::State& state) {
-    const auto rows = hundredDraws();
+    const auto rows = generatedDraws(100);
     const ql::FamilyRule rule("后二计划", "后二计划");
     const ql::PreparedFormula formula(kFormula);
     for (auto _ : state)

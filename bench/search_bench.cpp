@@ -4,6 +4,8 @@
 // evaluation of the same formulas (no rounding, no digits) and against the text evaluator.
 // After the runs a table prints the ratios; the machine's core count heads it.
 
+#include "generated_draws.h"
+
 #include "formula/formula_digits.h"
 #include "formula/prepared_formula.h"
 #include "formula/random_formula.h"
@@ -23,17 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::shared_ptr<const std::vector<ql::GridRow>> twoHundredDraws() {
-    auto rows = std::make_shared<std::vector<ql::GridRow>>();
-    unsigned seed = 2024;
-    for (int i = 0; i < 200; ++i) {
-        std::string result;
-        for (int d = 0; d < 5; ++d) {
-            seed = seed * 1103515245u + 12345u;
-            result += static_cast<char>('0' + (seed >> 16) % 10);
-        }
-        rows->push_back(ql::makeGridRow("20240315-" + std::to_string(1000 - i), result));
-    }
-    return rows;
+    return std::make_shared<const std::vector<ql::GridRow>>(generatedDraws(200));
 }
 
 // Random formulas as the search draws them, one reproducible source per worker, `count` in all.

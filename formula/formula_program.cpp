@@ -18,34 +18,29 @@ enum class ValueKind : std::uint8_t {
     Literal,          // a literal of the formula: its pattern with the draw's characters
     Constant,         // a constant text of the program
     Text,             // a text joined during this run
-    Empty,            // "": a division by about zero
-    Infinity,         // "inf", read as 0
-    NegativeInfinity, // "-inf", read as 0
-    NotANumber,       // "nan", read as 0
+    Special,          // "", "inf", "-inf" or "nan", read as 0: the NumericResultKind in index
 };
 
 // Left uninitialised in a run's slots until written.
 struct Value {
     double number; // what the value's text reads as
     ValueKind kind;
-    std::uint32_t index; // the literal, constant or joined text
+    std::uint32_t index; // the literal, constant or joined text, or the kind of a special text
 };
 
-constexpr Value kEmpty{0, ValueKind::Empty, 0};
+constexpr Value specialValue(NumericResultKind kind) {
+    return {0, ValueKind::Special, static_cast<std::uint32_t>(kind)};
+}
+
+constexpr Value kEmpty = specialValue(NumericResultKind::Empty);
 
 // The values of a run live on the stack unless the formula is long.
 constexpr std::size_t kInlineSlots = 48;
 
-Value nonFinite(double raw) {
-    if (std::isnan(raw))
-        return {0, ValueKind::NotANumber, 0};
-    return {0, raw > 0 ? ValueKind::Infinity : ValueKind::NegativeInfinity, 0};
-}
-
 inline Value numberValue(double raw) {
     if (std::isfinite(raw)) [[likely]]
         return {roundTripped(raw), ValueKind::Number, 0};
-    return nonFinite(raw);
+    return specialValue(nonFiniteKind(raw));
 }
 
 inline Value truthValue(bool value) {
@@ -91,9 +86,9 @@ class ProgramRun {
         }
         for (std::size_t i = 0, n = m_program.m_constants.size(); i < n; ++i) {
             const FormulaConstant& constant = m_program.m_constants[i];
-            m_values[constant.slot] = {constant.number,
-                                       constant.text.empty() ? ValueKind::Empty : ValueKind::Constant,
-                                       static_cast<std::uint32_t>(i)};
+            m_values[constant.slot] = constant.text.empty()
+                                          ? kEmpty
+                                          : Value{constant.number, ValueKind::Constant, static_cast<std::uint32_t>(i)};
         }
         for (const ProgramStep& step : m_program.m_steps)
             m_values[step.target] = apply(step);
@@ -110,14 +105,8 @@ class ProgramRun {
             return m_program.m_constants[value.index].text;
         case ValueKind::Text:
             return m_joined[value.index];
-        case ValueKind::Empty:
-            return {};
-        case ValueKind::Infinity:
-            return "inf";
-        case ValueKind::NegativeInfinity:
-            return "-inf";
-        case ValueKind::NotANumber:
-            return "nan";
+        case ValueKind::Special:
+            return std::string(textOf(static_cast<NumericResultKind>(value.index)));
         }
         return {};
     }
@@ -176,23 +165,26 @@ std::string FormulaProgram::value(std::string_view drawNumber, const DrawDigits&
         return {};
     if (m_numeric) {
         const NumericResult result = m_numeric->run(digits.digit);
-        switch (result.kind) {
-        case NumericResultKind::Number:
-            return writeFormulaNumber(result.number);
-        case NumericResultKind::Empty:
-            return {};
-        case NumericResultKind::Infinity:
-            return "inf";
-        case NumericResultKind::NegativeInfinity:
-            return "-inf";
-        case NumericResultKind::NotANumber:
-            return "nan";
-        }
+        return result.kind == NumericResultKind::Number ? writeFormulaNumber(result.number)
+                                                        : std::string(textOf(result.kind));
     }
     ProgramRun run(*this, drawNumber, digits);
     const Value& result = run.run();
     return run.text(result);
 }
+
+namespace {
+
+// The characters of a value text that stay in the pool.
+std::string keptCharacters(std::string_view text) {
+    std::string kept;
+    for (const char c : text)
+        if (keptInPool(c))
+            kept += c;
+    return kept;
+}
+
+} // namespace
 
 // Hands the value's characters for the pool (without ".", "e", "-" and "+") to `pick`.
 template <typename Pick>
@@ -200,33 +192,18 @@ auto FormulaProgram::withValueCharacters(std::string_view drawNumber, const Draw
                                          Pick pick) const {
     if (!m_errorText.empty())
         return pick(std::string_view());
+    ValueDigitsBuffer buffer;
     if (m_numeric) {
         const NumericResult result = m_numeric->run(digits.digit);
-        switch (result.kind) {
-        case NumericResultKind::Number: {
-            ValueDigitsBuffer buffer;
+        if (result.kind == NumericResultKind::Number)
             return pick(formulaValueDigits(result.number, buffer));
-        }
-        case NumericResultKind::Empty:
-            return pick(std::string_view());
-        case NumericResultKind::Infinity:
-        case NumericResultKind::NegativeInfinity:
-            return pick(std::string_view("inf")); // the minus is not kept
-        case NumericResultKind::NotANumber:
-            return pick(std::string_view("nan"));
-        }
+        return pick(std::string_view(keptCharacters(textOf(result.kind))));
     }
     ProgramRun run(*this, drawNumber, digits);
     const Value& result = run.run();
-    if (result.kind == ValueKind::Number) {
-        ValueDigitsBuffer buffer;
+    if (result.kind == ValueKind::Number)
         return pick(formulaValueDigits(result.number, buffer));
-    }
-    std::string kept;
-    for (const char c : run.text(result))
-        if (keptInPool(c))
-            kept += c;
-    return pick(std::string_view(kept));
+    return pick(std::string_view(keptCharacters(run.text(result))));
 }
 
 std::string FormulaProgram::digits(std::string_view drawNumber, const DrawDigits& digits, int count,

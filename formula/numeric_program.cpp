@@ -34,74 +34,46 @@ double wholeBound(double number) {
 [[gnu::always_inline]] inline double NumericProgram::stepResult(StepKind kind, double a, double b, bool& empty) {
     empty = false;
     switch (kind) {
-    case StepKind::Multiply:
+    case kindOf(OperatorCode::Multiply):
         return roundTripped(a * b);
-    case StepKind::Divide:
+    case kindOf(OperatorCode::Divide):
         return roundTripped(rawResult<OperatorCode::Divide>(a, b, empty));
-    case StepKind::WholeDivide:
+    case kindOf(OperatorCode::WholeDivide):
         return roundTripped(rawResult<OperatorCode::WholeDivide>(a, b, empty));
-    case StepKind::Remainder:
+    case kindOf(OperatorCode::Remainder):
         return roundTripped(rawResult<OperatorCode::Remainder>(a, b, empty));
-    case StepKind::Add:
+    case kindOf(OperatorCode::Add):
         return roundTripped(a + b);
-    case StepKind::Subtract:
+    case kindOf(OperatorCode::Subtract):
         return roundTripped(a - b);
-    case StepKind::Negate:
+    case kindOf(OperatorCode::Negate):
         return roundTripped(-a);
-    case StepKind::Less:
+    case kindOf(OperatorCode::Less):
         return numericComparison(OperatorCode::Less, a, b) ? 1.0 : 0.0;
-    case StepKind::Greater:
+    case kindOf(OperatorCode::Greater):
         return numericComparison(OperatorCode::Greater, a, b) ? 1.0 : 0.0;
-    case StepKind::AtLeast:
+    case kindOf(OperatorCode::AtLeast):
         return numericComparison(OperatorCode::AtLeast, a, b) ? 1.0 : 0.0;
-    case StepKind::AtMost:
+    case kindOf(OperatorCode::AtMost):
         return numericComparison(OperatorCode::AtMost, a, b) ? 1.0 : 0.0;
-    case StepKind::ExactMultiply:
+    case kindOf(OperatorCode::Multiply, true):
         return a * b;
-    case StepKind::ExactAdd:
+    case kindOf(OperatorCode::Add, true):
         return a + b;
-    case StepKind::ExactSubtract:
+    case kindOf(OperatorCode::Subtract, true):
         return a - b;
-    case StepKind::ExactNegate:
+    case kindOf(OperatorCode::Negate, true):
         return -a;
-    }
-    return 0;
-}
-
-NumericProgram::StepKind NumericProgram::exactForm(StepKind kind) {
-    switch (kind) {
-    case StepKind::Multiply:
-        return StepKind::ExactMultiply;
-    case StepKind::Add:
-        return StepKind::ExactAdd;
-    case StepKind::Subtract:
-        return StepKind::ExactSubtract;
-    case StepKind::Negate:
-        return StepKind::ExactNegate;
     default:
-        return kind;
+        return 0;
     }
 }
 
 std::optional<OperatorCode> NumericProgram::roundedOperator(StepKind kind) {
-    switch (kind) {
-    case StepKind::Multiply:
-        return OperatorCode::Multiply;
-    case StepKind::Divide:
-        return OperatorCode::Divide;
-    case StepKind::WholeDivide:
-        return OperatorCode::WholeDivide;
-    case StepKind::Remainder:
-        return OperatorCode::Remainder;
-    case StepKind::Add:
-        return OperatorCode::Add;
-    case StepKind::Subtract:
-        return OperatorCode::Subtract;
-    case StepKind::Negate:
-        return OperatorCode::Negate;
-    default:
+    const auto code = static_cast<std::uint8_t>(kind);
+    if (code & kExact || !isArithmetic(static_cast<OperatorCode>(code)))
         return std::nullopt;
-    }
+    return static_cast<OperatorCode>(code);
 }
 
 std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program) {
@@ -135,60 +107,39 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
         bounds[constant.slot] = wholeBound(constant.number);
     }
     for (const ProgramStep& step : program.m_steps) {
+        if (!isArithmetic(step.op) && !isNumericComparison(step.op))
+            return std::nullopt;
         const double a = bounds[step.first];
         const double b = bounds[step.second];
         const bool wholes = a >= 0 && b >= 0;
         double bound = kUnknownBound;
-        StepKind kind;
+        bool canBeExact = true;
         switch (step.op) {
         case OperatorCode::Multiply:
             bound = wholes ? a * b : kUnknownBound;
-            kind = StepKind::Multiply;
-            break;
-        case OperatorCode::Divide:
-            kind = StepKind::Divide;
-            break;
-        case OperatorCode::WholeDivide:
-            kind = StepKind::WholeDivide;
-            break;
-        case OperatorCode::Remainder:
-            kind = StepKind::Remainder;
             break;
         case OperatorCode::Add:
         case OperatorCode::Subtract:
             bound = wholes ? a + b : kUnknownBound;
-            kind = step.op == OperatorCode::Add ? StepKind::Add : StepKind::Subtract;
             break;
         case OperatorCode::Negate:
             bound = a;
-            kind = StepKind::Negate;
             break;
-        case OperatorCode::Less:
-            kind = StepKind::Less;
+        case OperatorCode::Divide:
+        case OperatorCode::WholeDivide:
+        case OperatorCode::Remainder:
+            canBeExact = false;
+            break;
+        default: // a comparison: 0 or 1, never rounded
             bound = 1;
+            canBeExact = false;
             break;
-        case OperatorCode::Greater:
-            kind = StepKind::Greater;
-            bound = 1;
-            break;
-        case OperatorCode::AtLeast:
-            kind = StepKind::AtLeast;
-            bound = 1;
-            break;
-        case OperatorCode::AtMost:
-            kind = StepKind::AtMost;
-            bound = 1;
-            break;
-        default:
-            return std::nullopt;
         }
         if (bound >= kExactWholeBound)
             bound = kUnknownBound;
-        // Whole operands, a whole result below 10^13 for every draw: exact, and its own text.
-        if (bound >= 0)
-            kind = exactForm(kind);
         bounds[step.target] = bound;
-        numeric.m_steps.push_back({kind, static_cast<std::uint8_t>(step.first),
+        // Whole operands, a whole result below 10^13 for every draw: exact, and its own text.
+        numeric.m_steps.push_back({kindOf(step.op, canBeExact && bound >= 0), static_cast<std::uint8_t>(step.first),
                                    static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
     }
     return numeric;
@@ -225,9 +176,7 @@ NumericResult NumericProgram::run(const double (&digits)[5]) const {
         return {0, NumericResultKind::Empty};
     if (std::isfinite(raw)) [[likely]]
         return {roundTripped(raw), NumericResultKind::Number};
-    if (std::isnan(raw))
-        return {0, NumericResultKind::NotANumber};
-    return {0, raw > 0 ? NumericResultKind::Infinity : NumericResultKind::NegativeInfinity};
+    return {0, nonFiniteKind(raw)};
 }
 
 } // namespace ql

@@ -7,8 +7,10 @@
 #include "formula/operator_rules.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ql {
@@ -29,6 +31,27 @@ struct NumericResult {
     NumericResultKind kind;
 };
 
+// The kind of an arithmetic result that is infinite or not a number.
+inline NumericResultKind nonFiniteKind(double raw) {
+    if (std::isnan(raw))
+        return NumericResultKind::NotANumber;
+    return raw > 0 ? NumericResultKind::Infinity : NumericResultKind::NegativeInfinity;
+}
+
+// The text of a result whose kind is not Number.
+inline std::string_view textOf(NumericResultKind kind) {
+    switch (kind) {
+    case NumericResultKind::Infinity:
+        return "inf";
+    case NumericResultKind::NegativeInfinity:
+        return "-inf";
+    case NumericResultKind::NotANumber:
+        return "nan";
+    default:
+        return {};
+    }
+}
+
 class NumericProgram {
   public:
     // The numeric form of a compiled formula; nullopt when it has another shape.
@@ -46,25 +69,14 @@ class NumericProgram {
         std::array<double, 5> weights;
         std::uint8_t slot;
     };
-    // What a step computes. The exact forms are +, -, * and the minus on whole numbers whose
-    // result stays below 10^13 for every draw: those results need no rounding.
-    enum class StepKind : std::uint8_t {
-        Multiply,
-        Divide,
-        WholeDivide,
-        Remainder,
-        Add,
-        Subtract,
-        Negate,
-        Less,
-        Greater,
-        AtLeast,
-        AtMost,
-        ExactMultiply,
-        ExactAdd,
-        ExactSubtract,
-        ExactNegate,
-    };
+    // What a step computes: its operator, or for an exact form the operator plus kExact. The
+    // exact forms are +, -, * and the minus on whole numbers whose result stays below 10^13 for
+    // every draw: those results need no rounding. One switch tells every kind apart.
+    enum class StepKind : std::uint8_t {};
+    static constexpr std::uint8_t kExact = 0x80;
+    static constexpr StepKind kindOf(OperatorCode op, bool exact = false) {
+        return static_cast<StepKind>(static_cast<std::uint8_t>(op) | (exact ? kExact : 0));
+    }
     struct Step {
         StepKind kind;
         std::uint8_t first;
@@ -72,8 +84,6 @@ class NumericProgram {
         std::uint8_t target;
     };
     static double stepResult(StepKind kind, double a, double b, bool& empty);
-    // The kind that skips the rounding, for a step whose result needs none.
-    static StepKind exactForm(StepKind kind);
     // The operator of a kind whose result is rounded; nullopt for exact steps and comparisons.
     static std::optional<OperatorCode> roundedOperator(StepKind kind);
 

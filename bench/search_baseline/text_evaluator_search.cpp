@@ -3,6 +3,8 @@
 // sources by bench/search_baseline.sh, which sets it beside today's search_bench. Same history
 // (200 draws), window (最近90期, start item 93), 期数 4, 码数 5 and threshold 90 as search_bench.
 
+#include "../generated_draws.h"
+
 #include "formula/random_formula.h"
 #include "plans/formula_search.h"
 
@@ -13,20 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<ql::GridRow> twoHundredDraws() {
-    std::vector<ql::GridRow> rows;
-    unsigned seed = 2024;
-    for (int i = 0; i < 200; ++i) {
-        std::string result;
-        for (int d = 0; d < 5; ++d) {
-            seed = seed * 1103515245u + 12345u;
-            result += static_cast<char>('0' + (seed >> 16) % 10);
-        }
-        rows.push_back(ql::makeGridRow("20240315-" + std::to_string(1000 - i), result));
-    }
-    return rows;
-}
 
 // Answers the worker as a window left alone would, and ends the search after `count` formulas.
 class BenchControls final : public ql::SearchControls {
@@ -56,7 +44,7 @@ class BenchControls final : public ql::SearchControls {
   private:
     std::string m_kind;
     std::uint64_t m_count;
-    std::vector<ql::GridRow> m_rows = twoHundredDraws();
+    std::vector<ql::GridRow> m_rows = generatedDraws(200);
     std::string m_formula;
     std::uint64_t m_tested = 0;
 };
