@@ -1,12 +1,16 @@
 // Formula search throughput over a 200-draw history, at 最近20期 and 最近90期 (期数 4, 码数 5) for
 // three plan types: the compiled path on one and on two workers against the text evaluator's path
 // on one, all in the same run. Then formula digits: the compiled path against a plain stack-machine
-// evaluation of the same formulas (no rounding, no digits) and against the text evaluator.
+// evaluation of the same formulas (no rounding, no digits) and against the text evaluator. Two more
+// stack machines price what exactness adds: one rounds every step to 13 significant digits as the
+// evaluator's text does, one also writes the codes from the rounded value.
 // After the runs a table prints the ratios; the machine's core count heads it.
 
 #include "generated_draws.h"
 
+#include "formula/formula_codes.h"
 #include "formula/formula_digits.h"
+#include "formula/formula_rounding.h"
 #include "formula/prepared_formula.h"
 #include "formula/random_formula.h"
 #include "plans/formula_search.h"
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,7 +174,10 @@ class StackMachine {
             m_code.push_back({*op, 0, {}});
     }
 
-    double evaluate(const double* digits) const {
+    // With `rounded`, every step's result is rounded as its %.13g text reads back; only the cost
+    // is meant to match the evaluator's (a division by about zero is not made "", for one).
+    template <bool rounded = false> double evaluate(const double* digits) const {
+        const auto round = [](double x) { return rounded ? ql::roundTripped(x) : x; };
         double stack[64];
         int top = 0;
         for (const Step& step : m_code) {
@@ -181,19 +189,19 @@ class StackMachine {
                 break;
             case '+':
                 --top;
-                stack[top - 1] += stack[top];
+                stack[top - 1] = round(stack[top - 1] + stack[top]);
                 break;
             case '-':
                 --top;
-                stack[top - 1] -= stack[top];
+                stack[top - 1] = round(stack[top - 1] - stack[top]);
                 break;
             case '*':
                 --top;
-                stack[top - 1] *= stack[top];
+                stack[top - 1] = round(stack[top - 1] * stack[top]);
                 break;
             default:
                 --top;
-                stack[top - 1] /= stack[top];
+                stack[top - 1] = round(stack[top - 1] / stack[top]);
                 break;
             }
         }
@@ -218,7 +226,14 @@ void countCalls(benchmark::State& state, std::size_t callsPerIteration) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * callsPerIteration));
 }
 
-void stackMachineBaseline(benchmark::State& state) {
+// What a stack machine does with each formula and draw in the digits benchmarks.
+enum class StackWork {
+    Plain,        // the value, no rounding, no digits
+    Rounded,      // the value with every step rounded to 13 significant digits
+    RoundedCodes, // that, and the codes written from it as formulaDigits writes them
+};
+
+void stackMachineBaseline(benchmark::State& state, StackWork work) {
     const auto formulas = benchFormulas();
     const auto draws = benchDraws();
     std::vector<StackMachine> machines(formulas.begin(), formulas.end());
@@ -229,12 +244,25 @@ void stackMachineBaseline(benchmark::State& state) {
                 double digits[5];
                 for (int i = 0; i < 5; ++i)
                     digits[i] = draw[static_cast<std::size_t>(i)] - '0';
-                benchmark::DoNotOptimize(machine.evaluate(digits));
+                if (work == StackWork::Plain) {
+                    benchmark::DoNotOptimize(machine.evaluate(digits));
+                    continue;
+                }
+                const double value = machine.evaluate<true>(digits);
+                if (work == StackWork::Rounded) {
+                    benchmark::DoNotOptimize(value);
+                    continue;
+                }
+                ql::ValueDigitsBuffer buffer;
+                // Rounding leaves no infinity or not-a-number: the value always has digits.
+                benchmark::DoNotOptimize(ql::pickCodes(ql::formulaValueDigits(value, buffer), draw, 5, false));
             }
     const double calls =
         static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
-    callTimes()["stack machine"] =
-        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    static const std::map<StackWork, std::string> names = {{StackWork::Plain, "stack machine"},
+                                                           {StackWork::Rounded, "rounded"},
+                                                           {StackWork::RoundedCodes, "rounded codes"}};
+    callTimes()[names.at(work)] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
 }
 
@@ -257,7 +285,11 @@ void formulaDigits(benchmark::State& state, ql::FormulaPath path) {
 }
 
 void registerDigitBenchmarks() {
-    benchmark::RegisterBenchmark("digits/stack-machine", stackMachineBaseline)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/stack-machine", stackMachineBaseline, StackWork::Plain)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/stack-machine-rounded", stackMachineBaseline, StackWork::Rounded)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/stack-machine-rounded-codes", stackMachineBaseline, StackWork::RoundedCodes)
+        ->MinTime(0.5);
     benchmark::RegisterBenchmark("digits/compiled", formulaDigits, ql::FormulaPath::Compiled)->MinTime(0.5);
     benchmark::RegisterBenchmark("digits/literal", formulaDigits, ql::FormulaPath::Literal)->MinTime(0.5);
 }
@@ -289,6 +321,12 @@ void printRatios() {
                     times.at("compiled"), times.at("stack machine"),
                     times.at("compiled") / times.at("stack machine"), times.at("literal"),
                     times.at("literal") / times.at("compiled"));
+    if (times.count("stack machine") && times.count("rounded") && times.count("rounded codes"))
+        std::printf("stack machine rounding every step: %.1f ns (%.2fx the plain one); with the codes: %.1f ns "
+                    "(%.2fx the plain one, compiled path %.2fx of it)\n",
+                    times.at("rounded"), times.at("rounded") / times.at("stack machine"), times.at("rounded codes"),
+                    times.at("rounded codes") / times.at("stack machine"),
+                    times.count("compiled") ? times.at("compiled") / times.at("rounded codes") : 0.0);
 }
 
 } // namespace
