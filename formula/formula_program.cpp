@@ -193,12 +193,8 @@ auto FormulaProgram::withValueCharacters(std::string_view drawNumber, const Draw
     if (!m_errorText.empty())
         return pick(std::string_view());
     ValueDigitsBuffer buffer;
-    if (m_numeric) {
-        const NumericResult result = m_numeric->run(digits.digit);
-        if (result.kind == NumericResultKind::Number)
-            return pick(formulaValueDigits(result.number, buffer));
-        return pick(std::string_view(keptCharacters(textOf(result.kind))));
-    }
+    if (m_numeric)
+        return pick(m_numeric->resultDigits(digits.digit, buffer));
     ProgramRun run(*this, drawNumber, digits);
     const Value& result = run.run();
     if (result.kind == ValueKind::Number)

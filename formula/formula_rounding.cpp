@@ -164,7 +164,11 @@ std::string_view formulaValueDigits(double value, ValueDigitsBuffer& buffer) {
     const double rounded = static_cast<double>(static_cast<std::int64_t>(significand + 0.5));
     if (std::fabs(rounded - significand) > 0.25 || rounded >= 1e13)
         return strippedText(value, buffer);
-    const int exponent = kSignificantDigits - 1 - scale;
+    return formulaValueDigits(static_cast<std::uint64_t>(rounded), kSignificantDigits - 1 - scale, buffer);
+}
+
+std::string_view formulaValueDigits(std::uint64_t significand, int exponent, ValueDigitsBuffer& buffer) {
+    char* const end = buffer.data() + buffer.size();
     // %.13g drops trailing zeros of the fraction; in exponent form the mantissa has one whole digit.
     const bool plain = exponent >= -4 && exponent < kSignificantDigits;
     const int wholeDigits = plain ? (exponent >= 0 ? exponent + 1 : 0) : 1;
@@ -177,7 +181,7 @@ std::string_view formulaValueDigits(double value, ValueDigitsBuffer& buffer) {
             *--cursor = '0';
     }
     char* const significandEnd = cursor;
-    char* const begin = writeWholeBefore(static_cast<std::uint64_t>(rounded), significandEnd);
+    char* const begin = writeWholeBefore(significand, significandEnd);
     int kept = kSignificantDigits;
     while (kept > wholeDigits && kept > 1 && begin[kept - 1] == '0')
         --kept;
@@ -197,5 +201,6 @@ std::string_view formulaValueDigits(double value, ValueDigitsBuffer& buffer) {
         *--zeros = '0';
     return {zeros, length + static_cast<std::size_t>(-exponent)};
 }
+
 
 } // namespace ql

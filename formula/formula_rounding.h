@@ -37,11 +37,12 @@ inline constexpr std::array<double, 45> kScaleFactors = [] {
 
 // The rounding of roundTripped without branches that depend on the value, for magnitudes of
 // about 10^-9 to 10^34 (the search meets wholes, fractions and large products mixed at random,
-// and a mispredicted branch costs more than the arithmetic). The scaled value may be off by
-// about an ulp where the factor is not exact, so the rounding is taken only where it is at
-// least four ulps away from a tie and from the ends of [10^12, 10^13); whole numbers are the
-// exact case of it. False where that does not hold.
-[[gnu::always_inline]] inline bool roundWithoutBranches(double x, double& rounded) {
+// and a mispredicted branch costs more than the arithmetic), stopped before the value: the 13
+// rounded digits of |x| as a whole number in [10^12, 10^13) and the power of ten that scaled
+// |x| to them. The scaled value may be off by about an ulp where the factor is not exact, so the
+// rounding is taken only where it is at least four ulps away from a tie and from the ends of
+// [10^12, 10^13); whole numbers are the exact case of it. False where that does not hold.
+[[gnu::always_inline]] inline bool roundedDigitsWithoutBranches(double x, double& digits, int& power) {
     const double magnitude = std::fabs(x);
     const int binaryExponent =
         static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
@@ -53,11 +54,18 @@ inline constexpr std::array<double, 45> kScaleFactors = [] {
     const double low = magnitude * kScaleFactors[static_cast<std::size_t>(scale - 1 + kLargestExactPower)];
     const bool tooHigh = high >= 1e13;
     const double significand = tooHigh ? low : high;
-    const int power = scale - static_cast<int>(tooHigh);
+    power = scale - static_cast<int>(tooHigh);
     // Round to nearest: below 2^52, adding and taking away 2^52 leaves the nearest whole number.
-    const double digits = (significand + 0x1p52) - 0x1p52;
+    digits = (significand + 0x1p52) - 0x1p52;
     const double clearOfHalf = 0.5 - std::fabs(significand - digits);
-    if (!(clearOfHalf > significand * 0x1p-50 && significand >= 1e12 + 1 && significand <= 1e13 - 1))
+    return clearOfHalf > significand * 0x1p-50 && significand >= 1e12 + 1 && significand <= 1e13 - 1;
+}
+
+// roundTripped where roundedDigitsWithoutBranches holds; false elsewhere.
+[[gnu::always_inline]] inline bool roundWithoutBranches(double x, double& rounded) {
+    double digits = 0;
+    int power = 0;
+    if (!roundedDigitsWithoutBranches(x, digits, power))
         return false;
     // One of the two factors is 1: a division by an exact 10^power or a product with an exact
     // 10^-power, rounded once either way.
@@ -93,5 +101,9 @@ using ValueDigitsBuffer = std::array<char, 32>;
 // The characters of writeFormulaNumber(value) other than ".", "e", "-" and "+" (the mantissa and
 // exponent digits), for a finite value that roundTripped returns; they are kept in `buffer`.
 std::string_view formulaValueDigits(double value, ValueDigitsBuffer& buffer);
+
+// The same characters for the value whose 13 significant digits are `significand` (in
+// [10^12, 10^13)) and whose decimal exponent is `exponent`: the value is significand × 10^(exponent - 12).
+std::string_view formulaValueDigits(std::uint64_t significand, int exponent, ValueDigitsBuffer& buffer);
 
 } // namespace ql

@@ -145,7 +145,7 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
     return numeric;
 }
 
-NumericResult NumericProgram::run(const double (&digits)[5]) const {
+template <typename Finish> auto NumericProgram::runWith(const double (&digits)[5], Finish finish) const {
     // Every slot a step reads is written first: by the fixed values, the literals or a step.
     double values[kMaxSlots];
     for (const FixedValue& fixed : m_fixed)
@@ -165,18 +165,46 @@ NumericResult NumericProgram::run(const double (&digits)[5]) const {
         const double value = stepResult(step->kind, values[step->first], values[step->second], empty);
         values[step->target] = empty ? 0.0 : value;
     }
-    // The result's text may be one a number cannot give: look at the value before it is rounded.
-    const double a = values[last->first];
-    const double b = values[last->second];
-    const std::optional<OperatorCode> op = roundedOperator(last->kind);
-    if (!op) // an exact step or a comparison: a whole number below 10^13, its own text
-        return {stepResult(last->kind, a, b, empty), NumericResultKind::Number};
-    double raw = 0;
-    if (!arithmeticResult(*op, a, b, raw))
-        return {0, NumericResultKind::Empty};
-    if (std::isfinite(raw)) [[likely]]
-        return {roundTripped(raw), NumericResultKind::Number};
-    return {0, nonFiniteKind(raw)};
+    return finish(last->kind, values[last->first], values[last->second]);
+}
+
+NumericResult NumericProgram::run(const double (&digits)[5]) const {
+    return runWith(digits, [](StepKind kind, double a, double b) -> NumericResult {
+        bool empty = false;
+        // The result's text may be one a number cannot give: look at the value before it is rounded.
+        const std::optional<OperatorCode> op = roundedOperator(kind);
+        if (!op) // an exact step or a comparison: a whole number below 10^13, its own text
+            return {stepResult(kind, a, b, empty), NumericResultKind::Number};
+        double raw = 0;
+        if (!arithmeticResult(*op, a, b, raw))
+            return {0, NumericResultKind::Empty};
+        if (std::isfinite(raw)) [[likely]]
+            return {roundTripped(raw), NumericResultKind::Number};
+        return {0, nonFiniteKind(raw)};
+    });
+}
+
+std::string_view NumericProgram::resultDigits(const double (&digits)[5], ValueDigitsBuffer& buffer) const {
+    return runWith(digits, [&buffer](StepKind kind, double a, double b) -> std::string_view {
+        bool empty = false;
+        const std::optional<OperatorCode> op = roundedOperator(kind);
+        if (!op)
+            return formulaValueDigits(stepResult(kind, a, b, empty), buffer);
+        double raw = 0;
+        if (!arithmeticResult(*op, a, b, raw))
+            return {};
+        // The digits the rounding gives are those of the text: no need for the value between.
+        double rounded = 0;
+        int power = 0;
+        if (rounding_detail::roundedDigitsWithoutBranches(raw, rounded, power)) [[likely]]
+            return formulaValueDigits(static_cast<std::uint64_t>(rounded),
+                                      rounding_detail::kSignificantDigits - 1 - power, buffer);
+        if (std::isfinite(raw))
+            return formulaValueDigits(roundTrippedSlowly(raw), buffer);
+        // The pool drops the minus of "-inf".
+        const std::string_view text = textOf(nonFiniteKind(raw));
+        return text.front() == '-' ? text.substr(1) : text;
+    });
 }
 
 } // namespace ql

@@ -4,6 +4,7 @@
 // the last step gives the result. No step then looks at a text, so a value is its number alone:
 // an intermediate "" or "inf" reads as 0, and only the result needs to know which text it is.
 
+#include "formula/formula_rounding.h"
 #include "formula/operator_rules.h"
 
 #include <array>
@@ -59,6 +60,9 @@ class NumericProgram {
 
     // The result for a draw whose five digits are given.
     NumericResult run(const double (&digits)[5]) const;
+    // formulaValueDigits of the result's text for that draw, kept in `buffer`: the result's
+    // digits come straight from its rounding, without the value in between.
+    std::string_view resultDigits(const double (&digits)[5], ValueDigitsBuffer& buffer) const;
 
   private:
     // Values live on the stack: longer formulas keep the general program.
@@ -84,6 +88,9 @@ class NumericProgram {
         std::uint8_t target;
     };
     static double stepResult(StepKind kind, double a, double b, bool& empty);
+    // Runs every step but the last for the draw, then hands the last step and its two operands
+    // to `finish`.
+    template <typename Finish> auto runWith(const double (&digits)[5], Finish finish) const;
     // The operator of a kind whose result is rounded; nullopt for exact steps and comparisons.
     static std::optional<OperatorCode> roundedOperator(StepKind kind);
 

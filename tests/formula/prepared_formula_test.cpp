@@ -137,10 +137,19 @@ TEST(PreparedFormula, DigitsOfTheWorkedExamples) {
             EXPECT_EQ(formula.digits(c.draw, c.count), c.sorted) << c.formula;
             EXPECT_EQ(formula.digits(c.draw, c.count, true), c.kept) << c.formula;
         }
-    // "inf" takes part like digits; its letters count as 0 when sorting.
-    const PreparedFormula infinite("1" + std::string(400, '0') + "*A");
-    EXPECT_EQ(infinite.digits("12345", 4, true), "inf1");
-    EXPECT_EQ(infinite.digits("12345", 4), "0001");
+    // "inf" takes part like digits, "-inf" without its minus; the letters count as 0 when sorting.
+    const std::string huge = "1" + std::string(400, '0');
+    for (const std::string& text : {huge + "*A", huge + "*-A", "-" + huge}) {
+        const PreparedFormula infinite(text);
+        ASSERT_TRUE(infinite.compiled()) << text;
+        EXPECT_EQ(infinite.digits("12345", 4, true), "inf1") << text;
+        EXPECT_EQ(infinite.digits("12345", 4), "0001") << text;
+        EXPECT_EQ(infinite.codeDigits("12345", 4), 0b11u) << text;
+    }
+    // Not a number keeps one "n".
+    const PreparedFormula notANumber(huge + "*0");
+    EXPECT_EQ(notANumber.value("12345"), "nan");
+    EXPECT_EQ(notANumber.digits("12345", 4, true), "na12");
 }
 
 } // namespace
