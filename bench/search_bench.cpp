@@ -20,8 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -174,8 +174,8 @@ class StackMachine {
             m_code.push_back({*op, 0, {}});
     }
 
-    // With `rounded`, every step's result is rounded as its %.13g text reads back; only the cost
-    // is meant to match the evaluator's (a division by about zero is not made "", for one).
+    // With `rounded`, every step's result is rounded as its %.13g text reads back, whole ones too;
+    // only the cost is meant to match the evaluator's (a division by about zero is not made "").
     template <bool rounded = false> double evaluate(const double* digits) const {
         const auto round = [](double x) { return rounded ? ql::roundTripped(x) : x; };
         double stack[64];
