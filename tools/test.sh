@@ -19,7 +19,9 @@ echo "== Debian package"
 tests/package/package_test.sh build/release
 
 echo "== engine and server in a configuration with no Qt at all"
-cmake --preset core >/dev/null
+# The preset turns off finding Qt so that nothing can pull it in; nothing asks for it, so CMake
+# would call that setting unused.
+cmake --preset core --no-warn-unused-cli >/dev/null
 cmake --build --preset core -j "$jobs"
 
 echo "== core and window tests under ASan and UBSan"
