@@ -1,5 +1,6 @@
 #include "formula/numeric_program.h"
 
+#include "formula/formula_codes.h"
 #include "formula/formula_program.h"
 #include "formula/formula_rounding.h"
 
@@ -145,7 +146,7 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
     return numeric;
 }
 
-template <typename Finish> auto NumericProgram::runWith(const double (&digits)[5], Finish finish) const {
+[[gnu::always_inline]] inline NumericProgram::LastResult NumericProgram::lastResult(const double (&digits)[5]) const {
     // Every slot a step reads is written first: by the fixed values, the literals or a step.
     double values[kMaxSlots];
     for (const FixedValue& fixed : m_fixed)
@@ -165,46 +166,46 @@ template <typename Finish> auto NumericProgram::runWith(const double (&digits)[5
         const double value = stepResult(step->kind, values[step->first], values[step->second], empty);
         values[step->target] = empty ? 0.0 : value;
     }
-    return finish(last->kind, values[last->first], values[last->second]);
+    // The result's text may be one a number cannot give: look at the value before it is rounded.
+    const double a = values[last->first];
+    const double b = values[last->second];
+    const std::optional<OperatorCode> op = roundedOperator(last->kind);
+    if (!op) // an exact step or a comparison: a whole number below 10^13, its own text
+        return {LastResult::Kind::Whole, stepResult(last->kind, a, b, empty)};
+    double raw = 0;
+    if (!arithmeticResult(*op, a, b, raw))
+        return {LastResult::Kind::Empty, 0};
+    return {LastResult::Kind::Unrounded, raw};
 }
 
 NumericResult NumericProgram::run(const double (&digits)[5]) const {
-    return runWith(digits, [](StepKind kind, double a, double b) -> NumericResult {
-        bool empty = false;
-        // The result's text may be one a number cannot give: look at the value before it is rounded.
-        const std::optional<OperatorCode> op = roundedOperator(kind);
-        if (!op) // an exact step or a comparison: a whole number below 10^13, its own text
-            return {stepResult(kind, a, b, empty), NumericResultKind::Number};
-        double raw = 0;
-        if (!arithmeticResult(*op, a, b, raw))
-            return {0, NumericResultKind::Empty};
-        if (std::isfinite(raw)) [[likely]]
-            return {roundTripped(raw), NumericResultKind::Number};
-        return {0, nonFiniteKind(raw)};
-    });
+    const LastResult last = lastResult(digits);
+    if (last.kind == LastResult::Kind::Empty)
+        return {0, NumericResultKind::Empty};
+    if (last.kind == LastResult::Kind::Whole)
+        return {last.number, NumericResultKind::Number};
+    if (std::isfinite(last.number)) [[likely]]
+        return {roundTripped(last.number), NumericResultKind::Number};
+    return {0, nonFiniteKind(last.number)};
 }
 
 std::string_view NumericProgram::resultDigits(const double (&digits)[5], ValueDigitsBuffer& buffer) const {
-    return runWith(digits, [&buffer](StepKind kind, double a, double b) -> std::string_view {
-        bool empty = false;
-        const std::optional<OperatorCode> op = roundedOperator(kind);
-        if (!op)
-            return formulaValueDigits(stepResult(kind, a, b, empty), buffer);
-        double raw = 0;
-        if (!arithmeticResult(*op, a, b, raw))
-            return {};
-        // The digits the rounding gives are those of the text: no need for the value between.
-        double rounded = 0;
-        int power = 0;
-        if (rounding_detail::roundedDigitsWithoutBranches(raw, rounded, power)) [[likely]]
-            return formulaValueDigits(static_cast<std::uint64_t>(rounded),
-                                      rounding_detail::kSignificantDigits - 1 - power, buffer);
-        if (std::isfinite(raw))
-            return formulaValueDigits(roundTrippedSlowly(raw), buffer);
-        // The pool drops the minus of "-inf".
-        const std::string_view text = textOf(nonFiniteKind(raw));
-        return text.front() == '-' ? text.substr(1) : text;
-    });
+    const LastResult last = lastResult(digits);
+    if (last.kind == LastResult::Kind::Empty)
+        return {};
+    if (last.kind == LastResult::Kind::Whole)
+        return formulaValueDigits(last.number, buffer);
+    // The digits the rounding gives are those of the text: no need for the value between.
+    double rounded = 0;
+    int power = 0;
+    if (rounding_detail::roundedDigitsWithoutBranches(last.number, rounded, power)) [[likely]]
+        return formulaValueDigits(static_cast<std::uint64_t>(rounded), rounding_detail::kSignificantDigits - 1 - power,
+                                  buffer);
+    if (std::isfinite(last.number))
+        return formulaValueDigits(roundTrippedSlowly(last.number), buffer);
+    // Of "inf", "-inf" and "nan", the pool drops at most the first character: the minus.
+    const std::string_view text = textOf(nonFiniteKind(last.number));
+    return keptInPool(text.front()) ? text : text.substr(1);
 }
 
 } // namespace ql

@@ -88,9 +88,14 @@ class NumericProgram {
         std::uint8_t target;
     };
     static double stepResult(StepKind kind, double a, double b, bool& empty);
-    // Runs every step but the last for the draw, then hands the last step and its two operands
-    // to `finish`.
-    template <typename Finish> auto runWith(const double (&digits)[5], Finish finish) const;
+    // The last step's result for a draw, before any rounding: a whole number that is its own text
+    // (from an exact step or a comparison), "" (a division by about zero), or the arithmetic
+    // result still to be rounded, which may be infinite or not a number.
+    struct LastResult {
+        enum class Kind : std::uint8_t { Whole, Empty, Unrounded } kind;
+        double number;
+    };
+    LastResult lastResult(const double (&digits)[5]) const;
     // The operator of a kind whose result is rounded; nullopt for exact steps and comparisons.
     static std::optional<OperatorCode> roundedOperator(StepKind kind);
 
