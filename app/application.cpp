@@ -7,6 +7,7 @@
 #include "app/controllers/formula_search_controller.h"
 #include "app/controllers/main_window_links.h"
 #include "app/controllers/plan_kind_controller.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/controllers/platform_opener.h"
 #include "app/pages/analysis_page.h"
 #include "app/pages/formula_page.h"
@@ -70,6 +71,7 @@ Application::Application(QString runDirectory, MessageSink& messages, ServerAddr
       m_selfUpdate(selfUpdate), m_main(std::make_unique<MainWindow>()),
       m_start(std::make_unique<StartWindow>()), m_platformModulePath(platformModulePath()) {
     m_main->installEventFilter(this);
+    m_start->installEventFilter(this);
 }
 
 Application::~Application() {
@@ -127,8 +129,9 @@ bool Application::start() {
     HttpClientOptions options;
     options.caFile = m_addresses.caFile;
     m_client = std::make_shared<HttpClient>(options);
+    m_planRun = std::make_unique<PlanRunController>(*m_main);
     m_draws = std::make_unique<DrawController>(
-        *m_main, m_messages,
+        *m_main, *m_planRun, m_messages,
         [client = m_client](const std::string& url, const CancellationToken* cancel) {
             return pageReader(*client, cancel)(url);
         },
@@ -152,7 +155,11 @@ bool Application::start() {
                                                 [this] { m_platform->open(); });
     m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
                                           openChatBackend());
-    connect(m_draws.get(), &DrawController::newDrawArrived, m_chat.get(), &ChatSender::sendAutomatically);
+    // Only a plan rerun for the new draw is sent: a refused rerun leaves nothing to post.
+    connect(m_draws.get(), &DrawController::newDrawArrived, m_chat.get(), [this](bool planRerun) {
+        if (planRerun)
+            m_chat->sendAutomatically();
+    });
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 
@@ -216,6 +223,10 @@ void Application::shutDown() {
 bool Application::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_main.get() && event->type() == QEvent::Close)
         shutDown();
+    // The start window hides when the main window shows and is never closed by the program: a
+    // close comes from the user (the window manager's close) and ends the program as "退出程序" does.
+    if (watched == m_start.get() && event->type() == QEvent::Close)
+        emit finished();
     return QObject::eventFilter(watched, event);
 }
 

@@ -29,6 +29,7 @@ class MainWindow;
 class MainWindowLinks;
 class MessageSink;
 class PlanKindController;
+class PlanRunController;
 class PlatformModule;
 class PlatformOpener;
 class StartWindow;
@@ -102,6 +103,7 @@ class Application : public QObject {
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<StartWindow> m_start;
     std::unique_ptr<PlanKindController> m_planKinds;
+    std::unique_ptr<PlanRunController> m_planRun;
     std::unique_ptr<DrawController> m_draws;
     std::unique_ptr<Bootstrap> m_bootstrap;
     SpawnLauncher m_launcher;

@@ -1,7 +1,7 @@
 #include "app/controllers/draw_controller.h"
 
 #include "app/controllers/history_fetch.h"
-#include "app/controllers/plan_run_view.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/draw_page.h"
 #include "app/pages/settings_page.h"
@@ -30,9 +30,9 @@ void setPeriod(QTimer* timer, int milliseconds) {
 
 } // namespace
 
-DrawController::DrawController(MainWindow& window, MessageSink& messages, CancellableRead read,
-                               std::string endpoint)
-    : m_window(window), m_messages(messages), m_read(std::move(read)), m_endpoint(std::move(endpoint)),
+DrawController::DrawController(MainWindow& window, PlanRunController& planRun, MessageSink& messages,
+                               CancellableRead read, std::string endpoint)
+    : m_window(window), m_planRun(planRun), m_messages(messages), m_read(std::move(read)), m_endpoint(std::move(endpoint)),
       m_pollWorker(&window, workerFailureReport(messages)),
       m_calibration(&window, workerFailureReport(messages)) {
     DrawPanel& panel = *window.drawPanel;
@@ -81,14 +81,14 @@ bool DrawController::fetchOn(const ui::UiHandover& ui, int count, StartWindow* s
 
 void DrawController::runPlanWithHistory() {
     if (m_window.history->rowCount() + 1 >= 10) {
-        runPlanInWindow(m_window, m_messages);
+        m_planRun.run(m_messages);
         return;
     }
     m_pollWorker.start([this](const ui::UiHandover& ui) {
         if (!fetchOn(ui, kFullHistoryCount, nullptr))
             return;
         PostedMessages messages(m_messages, ui);
-        ui.apply([&] { runPlanInWindow(m_window, messages); });
+        ui.apply([&] { m_planRun.run(messages); });
     });
 }
 
@@ -165,13 +165,14 @@ void DrawController::pollNewDraw(const ui::UiHandover& ui) {
         return;
     PostedMessages messages(m_messages, ui);
     bool arrived = false;
+    bool planRerun = false;
     const bool applied = ui.apply([&] {
         arrived = panel.issue->text() != before;
         if (arrived) {
             panel.animationTimer->stop();
             panel.countdown->setText(ui::qt(kDrawDoneCaption));
             m_window.drawPage->recordCount->setText(QString::number(m_window.history->rowCount()));
-            runPlanInWindow(m_window, messages);
+            planRerun = m_planRun.rerunForNewDraw(messages);
         } else {
             panel.drawTimer->start(3000);
             panel.countdown->setText(ui::qt(kOverdueCaption));
@@ -180,7 +181,7 @@ void DrawController::pollNewDraw(const ui::UiHandover& ui) {
     });
     // Listeners (the chat sender) run after the hand-over, free to open boxes of their own.
     if (applied && arrived)
-        ui.post([this] { emit newDrawArrived(); });
+        ui.post([this, planRerun] { emit newDrawArrived(planRerun); });
 }
 
 } // namespace ql::app

@@ -17,6 +17,7 @@ namespace ql::app {
 
 class MainWindow;
 class MessageSink;
+class PlanRunController;
 class StartWindow;
 
 class DrawController : public QObject {
@@ -25,7 +26,8 @@ class DrawController : public QObject {
     // `read` performs a plain read with a cancellation token; `endpoint` is the data page.
     using CancellableRead = std::function<PageReply(const std::string&, const CancellationToken*)>;
 
-    DrawController(MainWindow& window, MessageSink& messages, CancellableRead read, std::string endpoint);
+    DrawController(MainWindow& window, PlanRunController& planRun, MessageSink& messages, CancellableRead read,
+                   std::string endpoint);
     ~DrawController() override; // stops its workers first
 
     // A fetch of `count` draws on a new worker that supersedes the current one.
@@ -53,8 +55,9 @@ class DrawController : public QObject {
     int pollCountdown() const { return m_pollCountdown; }
 
   signals:
-    // A poll found a new draw and reran the plan; the chat sender hooks in here.
-    void newDrawArrived();
+    // A poll found a new draw and reran the plan: `planRerun` when the rerun succeeded, so the
+    // publication text is that draw's plan (the chat sender posts only then).
+    void newDrawArrived(bool planRerun);
 
   private:
     void pollNewDraw(const ui::UiHandover& ui);
@@ -62,6 +65,7 @@ class DrawController : public QObject {
     PageRead readerFor(const CancellationToken* token) const;
 
     MainWindow& m_window;
+    PlanRunController& m_planRun;
     MessageSink& m_messages;
     CancellableRead m_read;
     std::string m_endpoint;

@@ -1,6 +1,6 @@
 #include "app/controllers/formula_search_controller.h"
 
-#include "app/controllers/plan_run_view.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/controllers/window_search_host.h"
 #include "app/models/found_list_model.h"
 #include "app/models/record_grid_model.h"
@@ -21,10 +21,6 @@ namespace {
 
 constexpr int kCollectMilliseconds = 100; // found rows reach the list this often
 constexpr int kFormulaMilliseconds = 250; // the formula under test, at a pace a person can read
-// With a threshold almost every formula reaches, the search finds rows faster than a person can
-// read them: a collection lists at most this many (a few milliseconds of work), and the workers
-// wait while as many again are waiting for the list.
-constexpr std::size_t kRowsPerCollect = 10000;
 constexpr int kLeastGridRows = 10; // header included
 
 } // namespace
@@ -95,7 +91,7 @@ void FormulaSearchController::start() {
     // cleared by this start anyway.
     if (m_host)
         m_host->abandon();
-    m_host = std::make_shared<WindowSearchHost>(readSettings(), m_count, kRowsPerCollect);
+    m_host = std::make_shared<WindowSearchHost>(readSettings(), m_count, kFoundRowsWaiting);
     m_searchedRows = m_history.snapshot();
     SearchRequest request;
     request.planType = m_page.planType->text().toStdString();
@@ -153,7 +149,7 @@ void FormulaSearchController::collect() {
         m_searchedRows = m_history.snapshot();
         refreshSettings();
     }
-    WindowSearchHost::Progress progress = m_host->takeProgress(kRowsPerCollect);
+    WindowSearchHost::Progress progress = m_host->takeProgress(kFoundRowsWaiting);
     m_page.foundRows->insertFound(std::move(progress.rows));
     if (progress.limitReached && m_page.searchLink->text() != kSearchCaption) {
         m_page.searchLink->setText(kSearchCaption);

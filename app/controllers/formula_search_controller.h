@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,6 +30,10 @@ inline const QString kNoHistoryForSearchMessage =
 // The most rows a search lists: far more than a person reads, and a bound on what a search left
 // running for hours can hold.
 inline constexpr int kFoundListCap = 100000;
+// With a threshold almost every formula reaches, the search finds rows faster than a person can
+// read them: a collection lists at most this many (a few milliseconds of work), and the workers
+// wait while as many are waiting for the list.
+inline constexpr std::size_t kFoundRowsWaiting = 10000;
 inline const QString kFoundListFullStatus =
     QStringLiteral("公式列表已满%1条，搜索已停止。").arg(kFoundListCap);
 

@@ -5,7 +5,7 @@
 #include "../server/server_process.h"
 #include "app/application.h"
 #include "app/controllers/draw_controller.h"
-#include "app/controllers/plan_run_view.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/controllers/record_grid.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/analysis_page.h"

@@ -1,7 +1,7 @@
 // The reduction panel, `显示单式号码` and the two copy actions in the main window.
 
-#include "app/controllers/plan_run_view.h"
-#include "app/controllers/record_grid.h"
+#include "app/controllers/plan_run_controller.h"
+#include "fixture_history.h"
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
 #include "app/widgets/bet_list_box.h"
@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -274,12 +273,7 @@ class PlanRunReductionTest : public ReductionPanelTest {
   protected:
     void SetUp() override {
         ReductionPanelTest::SetUp();
-        QFile fixture(QStringLiteral(QL_FIXTURES "/history100.txt"));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        const History history = parseHistory(fixture.readAll().toStdString());
-        clearHistory(m_window);
-        for (auto row = history.rows.rbegin(); row != history.rows.rend(); ++row)
-            addDrawRow(m_window, *row);
+        ASSERT_FALSE(test::showFixtureHistory(m_window).rows.empty());
         label("公式类标签")->setText("后三计划");
         m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(43);
     }

@@ -1,4 +1,4 @@
-#include "app/controllers/plan_run_view.h"
+#include "app/controllers/plan_run_controller.h"
 
 #include "app/models/record_grid_model.h"
 #include "app/pages/draw_page.h"
@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 namespace ql::app {
@@ -55,17 +56,19 @@ std::optional<int> wholePeriodCount(const QString& text) {
     return text.toInt();
 }
 
-bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
+namespace {
+
+// Runs the plan; the refusal's message when it cannot run, and nothing else changed but the marks
+// and the reduction output cleared.
+std::optional<QString> runPlanOrRefuse(MainWindow& window, MessageSink& messages) {
     const FormulaPage& form = *window.formulaPage;
     window.results->setCurrentIndex(0);
     window.history->clearMarks();
     window.results->reduction->clearOutput();
 
     const std::optional<int> periods = wholePeriodCount(form.periods->text());
-    if (!periods) {
-        messages.show(kBadPeriodsMessage);
-        return false;
-    }
+    if (!periods)
+        return kBadPeriodsMessage;
 
     const std::vector<GridRow>& rows = window.history->rows();
     int startItem = form.startList->currentIndex();
@@ -82,10 +85,8 @@ bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
     request.periods = *periods;
     request.lottery = lotteryByName(window.drawPanel->lotteryName->text().toStdString());
     const std::optional<PlanRun> run = runPlan(request);
-    if (!run) {
-        messages.show(kNoWindowMessage);
-        return false;
-    }
+    if (!run)
+        return kNoWindowMessage;
 
     for (const GridMark& mark : run->marks)
         window.history->setMark(mark.row, ui::qt(mark.plan), ui::qt(mark.check), mark.colour);
@@ -96,7 +97,49 @@ bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
     window.results->codes1->setText(codes);
     if (window.functions->showBets->isChecked())
         window.results->reduction->reinitialise(messages);
-    return true;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
+    const std::optional<QString> refusal = runPlanOrRefuse(window, messages);
+    if (refusal)
+        messages.show(*refusal);
+    return !refusal;
+}
+
+PlanRunController::PlanRunController(MainWindow& window) : m_window(window) {
+    // Any change of the plan's inputs lets the next refusal speak again.
+    const auto inputsChanged = [this] { m_refusalShown.clear(); };
+    const FormulaPage& form = *window.formulaPage;
+    for (QLineEdit* edit : {form.periods, form.codeCount, form.formula})
+        connect(edit, &QLineEdit::textChanged, this, inputsChanged);
+    // The user's choices only: a new draw moves the start list's selection without a choice.
+    connect(form.startList, &QComboBox::activated, this, inputsChanged);
+    connect(form.positions, &QComboBox::activated, this, inputsChanged);
+    for (const FormulaPage::KindRadio& entry : form.kindRadios)
+        connect(entry.radio, &QRadioButton::clicked, this, inputsChanged);
+}
+
+bool PlanRunController::run(MessageSink& messages) {
+    return runPlanInWindow(m_window, messages);
+}
+
+bool PlanRunController::rerunForNewDraw(MessageSink& messages) {
+    const std::optional<QString> refusal = runPlanOrRefuse(m_window, messages);
+    if (!refusal) {
+        m_refusalShown.clear();
+        return true;
+    }
+    m_window.results->planText->setPlainText(kPlanNotRerunText + *refusal);
+    m_window.results->codes->clear();
+    m_window.results->codes1->clear();
+    if (*refusal != m_refusalShown) {
+        m_refusalShown = *refusal;
+        messages.show(*refusal);
+    }
+    return false;
 }
 
 } // namespace ql::app
