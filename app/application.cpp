@@ -3,12 +3,16 @@
 #include "app/controllers/bootstrap.h"
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
-#include "app/controllers/draw_controller.h"
+#include "app/controllers/clock_calibration.h"
+#include "app/controllers/data_source_links.h"
+#include "app/controllers/draw_clock_controller.h"
+#include "app/controllers/history_controller.h"
 #include "app/controllers/formula_search_controller.h"
 #include "app/controllers/main_window_links.h"
 #include "app/controllers/plan_kind_controller.h"
 #include "app/controllers/plan_run_controller.h"
 #include "app/controllers/platform_opener.h"
+#include "app/models/draw_events.h"
 #include "app/pages/analysis_page.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/settings_page.h"
@@ -82,8 +86,10 @@ void Application::stopWorkers() {
     m_update.reset(); // joins its signature check
     if (m_bootstrap)
         m_bootstrap->stop();
-    if (m_draws)
-        m_draws->stop();
+    if (m_history)
+        m_history->stop();
+    if (m_calibration)
+        m_calibration->stop();
     m_main->results->reduction->stop();
     if (m_platform)
         m_platform->stop();
@@ -129,24 +135,23 @@ bool Application::start() {
     HttpClientOptions options;
     options.caFile = m_addresses.caFile;
     m_client = std::make_shared<HttpClient>(options);
-    m_planRun = std::make_unique<PlanRunController>(*m_main);
-    m_draws = std::make_unique<DrawController>(
-        *m_main, *m_planRun, m_messages,
-        [client = m_client](const std::string& url, const CancellationToken* cancel) {
-            return pageReader(*client, cancel)(url);
-        },
-        m_addresses.dataEndpoint);
+    const auto read = [client = m_client](const std::string& url, const CancellationToken* cancel) {
+        return pageReader(*client, cancel)(url);
+    };
+    m_history = std::make_unique<HistoryController>(*m_main, m_messages, read, m_addresses.dataEndpoint);
+    m_planRun = std::make_unique<PlanRunController>(*m_main, *m_history, m_messages);
+    m_clock = std::make_unique<DrawClockController>(*m_main, *m_history, *m_planRun, m_messages);
+    m_calibration = std::make_unique<ClockCalibration>(*m_main->settingsPage, *m_clock, m_messages, read);
+    m_dataSources = std::make_unique<DataSourceLinks>(*m_main->drawPage, *m_main->drawEvents, *m_history);
     connect(m_main->settingsPage->calibrateLink, &LinkLabel::clicked, this,
-            [this] { m_draws->calibrate(m_addresses.timeServices.a); });
+            [this] { m_calibration->calibrate(m_addresses.timeServices.a); });
     connect(m_main->functions->startPlan, &QPushButton::clicked, this,
-            [this] { m_draws->runPlanWithHistory(); });
+            [this] { m_planRun->runWithHistory(); });
     connect(m_main->formulaPage->favouritesLink, &LinkLabel::clicked, this, &Application::openFavourites);
     connect(m_main->formulaPage, &FormulaPage::planRequested, this,
-            [this] { m_draws->runPlanWithHistory(); });
+            [this] { m_planRun->runWithHistory(); });
     m_clipboard = std::make_unique<ui::QtClipboard>();
     m_main->attach(*m_clipboard, m_messages);
-    connect(m_draws.get(), &DrawController::newDrawArrived, m_main->analysisPage,
-            &AnalysisPage::refreshWhenShown);
     m_platformModule = std::make_unique<PlatformModule>(m_platformModulePath, isWebAddress);
     m_platform = std::make_unique<PlatformOpener>(
         [module = m_platformModule.get()](QString& error) { return module->createWindow(error); }, m_client,
@@ -156,7 +161,7 @@ bool Application::start() {
     m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
                                           openChatBackend());
     // Only a plan rerun for the new draw is sent: a refused rerun leaves nothing to post.
-    connect(m_draws.get(), &DrawController::newDrawArrived, m_chat.get(), [this](bool planRerun) {
+    connect(m_main->drawEvents, &DrawEvents::newDrawArrived, m_chat.get(), [this](bool planRerun) {
         if (planRerun)
             m_chat->sendAutomatically();
     });
@@ -166,7 +171,7 @@ bool Application::start() {
     m_start->setWindowTitle(windowTitle());
     m_start->show();
     m_bootstrap = std::make_unique<Bootstrap>(
-        *m_start, *m_main, *m_draws, m_messages,
+        *m_start, *m_main, *m_history, *m_clock, m_messages,
         BootstrapServices{m_client, m_addresses.query, m_addresses.timeServices, localNow, m_selfUpdate});
     connect(m_bootstrap.get(), &Bootstrap::updateRequested, this, &Application::startUpdate);
     m_bootstrap->start();
@@ -206,7 +211,7 @@ void Application::openFavourites() {
         return;
     }
     m_favourites = std::make_unique<FavouritesWindow>(*m_main->formulaPage, m_store, m_messages,
-                                                      [this] { m_draws->runPlanWithHistory(); });
+                                                      [this] { m_planRun->runWithHistory(); });
     m_favourites->setWindowIcon(appIcon());
     m_favourites->show();
 }

@@ -17,8 +17,8 @@
 #include "../tests/server/server_process.h"
 #include "app/application.h"
 #include "app/controllers/chat_sender.h"
-#include "app/controllers/draw_controller.h"
 #include "app/controllers/formula_search_controller.h"
+#include "app/models/draw_events.h"
 #include "app/models/found_list_model.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/analysis_page.h"
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     std::vector<DrawSeen> draws;
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(program.draws(), &app::DrawController::newDrawArrived, [&](bool planRerun) {
+    QObject::connect(window.drawEvents, &app::DrawEvents::newDrawArrived, [&](bool planRerun) {
         draws.push_back({window.history->rows().front().issue, planRerun,
                          ui::fromDisplayText(window.results->planText->toPlainText()),
                          static_cast<double>(clock.elapsed()) / 1000});

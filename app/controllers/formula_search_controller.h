@@ -46,7 +46,7 @@ class FormulaSearchController : public QObject {
     // Stops the search and waits for its workers, so none outlives the page.
     ~FormulaSearchController() override;
 
-    // A click on the link: starts a search when the caption reads "搜索新公式", stops it otherwise.
+    // A click on the link: starts a search when none runs, stops the one that runs otherwise.
     void toggle();
     // Stops the search and waits until its workers have ended (shutdown).
     void stopAndWait();
@@ -62,6 +62,8 @@ class FormulaSearchController : public QObject {
   private:
     void start();
     void stop();
+    // The run flag the workers read, and the link's caption that shows it.
+    void showRunning(bool running);
     // The controls as the workers read them, taken now on this thread.
     SearchSettings readSettings();
     void refreshSettings();
@@ -80,7 +82,7 @@ class FormulaSearchController : public QObject {
     std::shared_ptr<SearchCount> m_count;
     std::shared_ptr<WindowSearchHost> m_host; // the search in progress, until its end is collected
     std::shared_ptr<const std::vector<GridRow>> m_searchedRows; // the grid the workers replay now
-    QString m_searchPlanType; // the caption of `公式类标签` the search in progress started on
+    bool m_running = false; // a search runs and has not been asked to stop
     QTimer m_collectTimer;
     QTimer m_formulaTimer;
     std::uint64_t m_lastFormulaCount = 0;

@@ -1,5 +1,7 @@
 #include "app/controllers/plan_run_controller.h"
 
+#include "app/controllers/history_controller.h"
+#include "app/models/draw_state.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/draw_page.h"
 #include "app/pages/formula_page.h"
@@ -28,7 +30,7 @@ namespace ql::app {
 
 namespace {
 
-PublishSettings publishSettings(const MainWindow& window, const std::vector<GridRow>& rows) {
+PublishSettings publishSettings(const MainWindow& window, const DrawState& draws, const std::vector<GridRow>& rows) {
     const SettingsPage& page = *window.settingsPage;
     PublishSettings settings;
     settings.prefix = page.prefix->text().toStdString();
@@ -39,7 +41,7 @@ PublishSettings publishSettings(const MainWindow& window, const std::vector<Grid
     settings.limitLines = page.limitLines->isChecked();
     settings.lineLimit = readNumber(page.lineLimit->text().toStdString());
     settings.showStatistics = page.showStatistics->isChecked();
-    settings.lotteryName = window.drawPanel->lotteryName->text().toStdString();
+    settings.lotteryName = std::string(draws.lottery->displayName);
     if (!rows.empty()) {
         settings.newestIssue = rows.front().issue;
         settings.newestResult = rows.front().result;
@@ -49,41 +51,30 @@ PublishSettings publishSettings(const MainWindow& window, const std::vector<Grid
 
 } // namespace
 
-std::optional<int> wholePeriodCount(const QString& text) {
-    static const QRegularExpression wholeFromOne(QStringLiteral("^[1-9][0-9]{0,5}$"));
-    if (!wholeFromOne.match(text).hasMatch())
-        return std::nullopt;
-    return text.toInt();
-}
-
 namespace {
 
 // Runs the plan; the refusal's message when it cannot run, and nothing else changed but the marks
 // and the reduction output cleared.
-std::optional<QString> runPlanOrRefuse(MainWindow& window, MessageSink& messages) {
+std::optional<QString> runPlanOrRefuse(MainWindow& window, const DrawState& draws, MessageSink& messages) {
     const FormulaPage& form = *window.formulaPage;
     window.results->setCurrentIndex(0);
     window.history->clearMarks();
     window.results->reduction->clearOutput();
 
-    const std::optional<int> periods = wholePeriodCount(form.periods->text());
-    if (!periods)
+    const PlanInputs inputs = form.planInputs();
+    if (!inputs.periods)
         return kBadPeriodsMessage;
 
     const std::vector<GridRow>& rows = window.history->rows();
-    int startItem = form.startList->currentIndex();
-    if (startItem < 0)
-        startItem = kFallbackStartItem;
-
     PlanRunRequest request;
     request.rows = rows;
-    request.startItem = startItem;
-    request.planType = form.planType->text().toStdString();
-    request.pairText = form.positions->currentText().toStdString();
-    request.formula = form.formula->text().toStdString();
-    request.codeCount = static_cast<int>(truncateToInteger(readNumber(form.codeCount->text().toStdString())));
-    request.periods = *periods;
-    request.lottery = lotteryByName(window.drawPanel->lotteryName->text().toStdString());
+    request.startItem = inputs.startItem;
+    request.planType = inputs.planType;
+    request.pairText = inputs.pairText;
+    request.formula = inputs.formula;
+    request.codeCount = inputs.codeCount;
+    request.periods = *inputs.periods;
+    request.lottery = draws.lottery;
     const std::optional<PlanRun> run = runPlan(request);
     if (!run)
         return kNoWindowMessage;
@@ -91,10 +82,8 @@ std::optional<QString> runPlanOrRefuse(MainWindow& window, MessageSink& messages
     for (const GridMark& mark : run->marks)
         window.history->setMark(mark.row, ui::qt(mark.plan), ui::qt(mark.check), mark.colour);
     window.results->planText->setPlainText(
-        ui::toDisplayText(composePlanText(request.planType, *run, publishSettings(window, rows))));
-    const QString codes = ui::qt(run->pending.codes);
-    window.results->codes->setText(codes);
-    window.results->codes1->setText(codes);
+        ui::toDisplayText(composePlanText(request.planType, *run, publishSettings(window, draws, rows))));
+    window.results->showPlanCodes(ui::qt(run->pending.codes));
     if (window.functions->showBets->isChecked())
         window.results->reduction->reinitialise(messages);
     return std::nullopt;
@@ -102,14 +91,15 @@ std::optional<QString> runPlanOrRefuse(MainWindow& window, MessageSink& messages
 
 } // namespace
 
-bool runPlanInWindow(MainWindow& window, MessageSink& messages) {
-    const std::optional<QString> refusal = runPlanOrRefuse(window, messages);
+bool runPlanInWindow(MainWindow& window, const DrawState& draws, MessageSink& messages) {
+    const std::optional<QString> refusal = runPlanOrRefuse(window, draws, messages);
     if (refusal)
         messages.show(*refusal);
     return !refusal;
 }
 
-PlanRunController::PlanRunController(MainWindow& window) : m_window(window) {
+PlanRunController::PlanRunController(MainWindow& window, HistoryController& history, MessageSink& messages)
+    : m_window(window), m_history(history), m_messages(messages) {
     // Any change of the plan's inputs lets the next refusal speak again.
     const auto inputsChanged = [this] { m_refusalShown.clear(); };
     const FormulaPage& form = *window.formulaPage;
@@ -117,24 +107,36 @@ PlanRunController::PlanRunController(MainWindow& window) : m_window(window) {
         connect(edit, &QLineEdit::textChanged, this, inputsChanged);
     // The user's choices only: a new draw moves the start list's selection without a choice.
     connect(form.startList, &QComboBox::activated, this, inputsChanged);
-    connect(form.positions, &QComboBox::activated, this, inputsChanged);
+    connect(form.planTypes, &QComboBox::activated, this, inputsChanged);
     for (const FormulaPage::KindRadio& entry : form.kindRadios)
         connect(entry.radio, &QRadioButton::clicked, this, inputsChanged);
 }
 
 bool PlanRunController::run(MessageSink& messages) {
-    return runPlanInWindow(m_window, messages);
+    return runPlanInWindow(m_window, m_history.state(), messages);
+}
+
+void PlanRunController::runWithHistory() {
+    if (m_window.history->rowCount() + 1 >= kLeastGridRows) {
+        run(m_messages);
+        return;
+    }
+    m_history.startWorker([this](const ui::UiHandover& ui) {
+        if (!m_history.fetchOn(ui, kFullHistoryCount))
+            return;
+        PostedMessages messages(m_messages, ui);
+        ui.apply([&] { run(messages); });
+    });
 }
 
 bool PlanRunController::rerunForNewDraw(MessageSink& messages) {
-    const std::optional<QString> refusal = runPlanOrRefuse(m_window, messages);
+    const std::optional<QString> refusal = runPlanOrRefuse(m_window, m_history.state(), messages);
     if (!refusal) {
         m_refusalShown.clear();
         return true;
     }
     m_window.results->planText->setPlainText(kPlanNotRerunText + *refusal);
-    m_window.results->codes->clear();
-    m_window.results->codes1->clear();
+    m_window.results->showPlanCodes(QString());
     if (*refusal != m_refusalShown) {
         m_refusalShown = *refusal;
         messages.show(*refusal);

@@ -4,6 +4,8 @@
 // new draw the same run happens by itself; a rerun that is refused leaves no earlier plan behind
 // for automatic sending to post.
 
+#include "app/models/draw_state.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,6 +13,7 @@
 
 namespace ql::app {
 
+class HistoryController;
 class MainWindow;
 class MessageSink;
 
@@ -19,28 +22,28 @@ inline const QString kBadPeriodsMessage = QStringLiteral("期数必须是不小�
 // In `编辑框` in place of the previous draw's plan, before the reason.
 inline const QString kPlanNotRerunText = QStringLiteral("新开奖后计划未能更新：");
 
-// The start item a run uses when the list has none selected: "最近20期" (grid row 20).
-inline constexpr int kFallbackStartItem = 23;
-
-// The text of `期数编辑框` as the period length: a whole number from 1 up, nullopt for any other text.
-std::optional<int> wholePeriodCount(const QString& text);
-
-// Runs the plan from the window's controls; false (with a message) when it cannot run.
-bool runPlanInWindow(MainWindow& window, MessageSink& messages);
+// Runs the plan from the window's controls over the draws of `draws.lottery`; false (with a
+// message) when it cannot run.
+bool runPlanInWindow(MainWindow& window, const DrawState& draws, MessageSink& messages);
 
 class PlanRunController : public QObject {
     Q_OBJECT
   public:
-    explicit PlanRunController(MainWindow& window);
+    PlanRunController(MainWindow& window, HistoryController& history, MessageSink& messages);
 
     // The plan asked for by the user: a refusal shows its message every time.
     bool run(MessageSink& messages);
+    // "开始计划号码": with fewer than ten grid rows (header included) the history is loaded first,
+    // on the fetch worker, and the plan runs when it is in.
+    void runWithHistory();
     // The rerun after a new draw. A refusal puts its reason into `编辑框` in place of the previous
     // plan, and shows its message once, not at every draw, until the plan's inputs change.
     bool rerunForNewDraw(MessageSink& messages);
 
   private:
     MainWindow& m_window;
+    HistoryController& m_history;
+    MessageSink& m_messages;
     QString m_refusalShown; // the refusal of a new draw's rerun whose message has been shown
 };
 

@@ -32,7 +32,7 @@ class FormulaSearchOnPage : public ::testing::Test {
     void SetUp() override {
         m_history = test::showFixtureHistory(m_window);
         ASSERT_FALSE(m_history.rows.empty());
-        page().planType->setText("后三计划");
+        page().setPlanType("后三计划");
         page().startList->setCurrentIndex(23); // 最近20期
         page().accuracy->setText("0");
     }
@@ -79,7 +79,7 @@ TEST_F(FormulaSearchOnPage, ANewDrawReachesTheRunningSearch) {
     emit page().searchLink->clicked();
     ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
     const std::vector<GridRow> before(all.begin() + 1, all.end());
-    const FamilyRule rule("后三计划", page().positions->currentText().toStdString());
+    const FamilyRule rule("后三计划", page().planTypes->currentText().toStdString());
     int differ = 0;
     for (int row = 0; row < 50; ++row) {
         const std::string formula = page().foundRows->text(row, 0).toStdString();

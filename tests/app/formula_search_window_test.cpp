@@ -57,7 +57,7 @@ class FormulaSearchWindow : public ::testing::Test {
         ASSERT_EQ(window().history->rowCount(), 100);
         // 后三计划 with five codes over four draws: a low threshold lists most formulas.
         window().control<QRadioButton>("单选框三星计划")->click();
-        ASSERT_EQ(page().planType->text(), "后三计划");
+        ASSERT_EQ(page().planType(), "后三计划");
         page().accuracy->setText("50");
     }
 
@@ -169,7 +169,7 @@ TEST_F(FormulaSearchWindow, ChoosingAnotherPlanKindEndsTheSearchAndKeepsItsRowsO
     click();
     ASSERT_TRUE(pumpUntil([&] { return rows() >= 3; }, kDeadline));
     window().control<QRadioButton>("单选框二星计划")->click();
-    ASSERT_EQ(page().planType->text(), "后二计划");
+    ASSERT_EQ(page().planType(), "后二计划");
     const int newKindRows = rows(); // the 后二 list as the record file keeps it
     ASSERT_TRUE(ended());
     pumpUntil([] { return false; }, 500);

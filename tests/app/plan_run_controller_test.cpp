@@ -1,8 +1,9 @@
 #include "app/controllers/plan_run_controller.h"
-#include "fixture_history.h"
 #include "app/models/record_grid_model.h"
+#include "app/pages/formula_page.h"
 #include "app/windows/main_window.h"
 #include "draw/lottery_kind.h"
+#include "fixture_history.h"
 #include "plans/plan_run.h"
 #include "plans/plan_text.h"
 #include "recording_messages.h"
@@ -22,7 +23,7 @@ class PlanRunControllerTest : public ::testing::Test {
     void SetUp() override {
         m_history = test::showFixtureHistory(m_window);
         ASSERT_FALSE(m_history.rows.empty());
-        m_window.control<QLabel>("公式类标签")->setText("后二计划");
+        m_window.formulaPage->setPlanType("后二计划");
         m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(43);
     }
 
@@ -32,7 +33,7 @@ class PlanRunControllerTest : public ::testing::Test {
 };
 
 TEST_F(PlanRunControllerTest, TheWindowShowsWhatThePlanEngineComputes) {
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     EXPECT_TRUE(m_messages.shown.isEmpty());
 
     PlanRunRequest request;
@@ -63,19 +64,19 @@ TEST_F(PlanRunControllerTest, TheWindowShowsWhatThePlanEngineComputes) {
 
     // A second run over the same history gives the same marks and text.
     const QString first = m_window.control<QPlainTextEdit>("编辑框")->toPlainText();
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     EXPECT_EQ(m_window.control<QPlainTextEdit>("编辑框")->toPlainText(), first);
 }
 
 TEST_F(PlanRunControllerTest, RefusesAPeriodCountBelowOneAndFallsBackWithoutAStartItem) {
     m_window.control<QLineEdit>("期数编辑框")->setText("0");
-    EXPECT_FALSE(runPlanInWindow(m_window, m_messages));
+    EXPECT_FALSE(runPlanInWindow(m_window, DrawState{}, m_messages));
     ASSERT_EQ(m_messages.shown.size(), 1);
     EXPECT_EQ(m_messages.shown[0], kBadPeriodsMessage);
 
     m_window.control<QLineEdit>("期数编辑框")->setText("4");
     m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(-1);
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     const RecordGridModel& grid = *m_window.history;
     EXPECT_NE(grid.text(19, 7), ""); // 最近20期: rows 20 to 1
     EXPECT_EQ(grid.text(20, 7), "");

@@ -9,7 +9,8 @@
 #include "app/application.h"
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
-#include "app/controllers/draw_controller.h"
+#include "app/controllers/draw_clock_controller.h"
+#include "app/controllers/history_controller.h"
 #include "app/controllers/plan_run_controller.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/result_area.h"
@@ -358,10 +359,10 @@ class ChatAutomaticSend : public ::testing::Test {
     QPlainTextEdit& planText() { return *window().results->planText; }
     // The panel shows an older issue, so the server's latest draw is new to the window.
     void newDraw() {
-        window().control<QLabel>("期号标签")->setText("20000101-001");
+        m_program->history()->state().latest->issue = "20000101-001";
         auto* countdown = window().control<QLabel>("计时标签");
         countdown->clear();
-        m_program->draws()->drawTimerEvent();
+        m_program->drawClock()->drawTimerEvent();
         ASSERT_TRUE(pumpUntil([&] { return countdown->text() == "开奖完成"; }));
     }
 
