@@ -151,7 +151,7 @@ bool Application::start() {
     m_links = std::make_unique<MainWindowLinks>(*m_main, ui::qt(m_addresses.serviceAddress), openWebAddress,
                                                 [this] { m_platform->open(); });
     m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
-                                          openChatBackend());
+                                          openChatBackend(m_chatClasses, *m_clipboard));
     connect(m_draws.get(), &DrawController::newDrawArrived, m_chat.get(), &ChatSender::sendAutomatically);
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -24,11 +25,12 @@ class X11WindowSystem : public WindowSystem {
     X11WindowSystem(const X11WindowSystem&) = delete;
     X11WindowSystem& operator=(const X11WindowSystem&) = delete;
 
-    // Windows in _NET_CLIENT_LIST order (the order they were first shown) or, with no window
-    // manager, the root's children from the bottom of the stack up. Title from _NET_WM_NAME or
+    // Windows in _NET_CLIENT_LIST order (the order they were first shown) or, without one, the
+    // root's children from the bottom of the stack up, each frame a window manager made replaced
+    // by the program's window in it. Title from _NET_WM_NAME or
     // WM_NAME, class the second part of WM_CLASS, owner from WM_TRANSIENT_FOR.
     std::vector<TopLevelWindow> topLevelWindows() override;
-    WindowId findWindow(std::string_view className, std::string_view title) override;
+    WindowId findWindow(const WindowClasses& classes, std::string_view title) override;
     // Gives the window the input focus, presses Ctrl+V, and gives the focus back; then the paste
     // service lets the clipboard's owner serve the window.
     bool paste(WindowId window) override;
@@ -51,6 +53,10 @@ class X11WindowSystem : public WindowSystem {
     std::string setUp();
     bool pressKeys(WindowId window, std::initializer_list<Key> keys);
     void activate(std::uint32_t window);
+    std::vector<std::uint32_t> clientWindows();
+    std::vector<std::uint32_t> childrenOf(std::uint32_t window);
+    bool hasWmState(std::uint32_t window);
+    std::uint32_t clientBelow(std::uint32_t frame, int depth);
     void sync();
 
     xcb_connection_t* m_connection;
@@ -63,6 +69,7 @@ class X11WindowSystem : public WindowSystem {
     std::uint32_t m_clipboard = 0;
     std::uint32_t m_targets = 0;
     std::uint32_t m_timestamp = 0;
+    std::uint32_t m_wmState = 0;
     std::uint8_t m_control = 0;
     std::uint8_t m_v = 0;
     std::uint8_t m_return = 0;

@@ -11,6 +11,7 @@
 //
 // Usage: ql-test-chat-client --log FILE --ready FILE [--at X,Y] [--columns N] WINDOW...
 //   chat:TITLE    a chat window (class TXGuiFoundation, _NET_WM_NAME and WM_NAME)
+//   chat/CLASS:TITLE  a chat window of another class
 //   legacy:TITLE  a chat window with a Latin-1 WM_NAME only
 //   other:TITLE   a window of another program's class
 //   owned:TITLE   a dialog of the chat class owned by the first chat window (WM_TRANSIENT_FOR)
@@ -57,7 +58,7 @@ struct Message {
 
 struct ChatWindow {
     Window id = 0;
-    std::string kind;
+    std::string kind; // without its class
     std::string title;
     bool alive = true;
     Message input;
@@ -370,7 +371,8 @@ void setClass(Window id, const char* className) {
     XSetClassHint(display, id, &hint);
 }
 
-Window createWindow(const std::string& kind, const std::string& title, Window firstChat, int index) {
+Window createWindow(const std::string& kind, const std::string& className, const std::string& title,
+                    Window firstChat, int index) {
     const bool popup = kind == "popup";
     const bool child = kind == "child";
     XSetWindowAttributes attributes{};
@@ -387,7 +389,7 @@ Window createWindow(const std::string& kind, const std::string& title, Window fi
     const Window id = XCreateWindow(
         display, parent, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, CopyFromParent,
         InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
-    setClass(id, kind == "other" ? "OtherProgram" : kChatClass);
+    setClass(id, kind == "other" ? "OtherProgram" : className.c_str());
     setTitle(id, title, kind == "legacy");
     if (kind == "owned")
         XSetTransientForHint(display, id, firstChat);
@@ -434,9 +436,13 @@ int main(int argc, char** argv) {
 
     Window firstChat = 0;
     int index = 0;
-    for (const auto& [kind, title] : windowArguments) {
+    for (const auto& [kindAndClass, title] : windowArguments) {
+        const std::size_t slash = kindAndClass.find('/');
+        const std::string kind = kindAndClass.substr(0, slash);
+        const std::string className =
+            slash == std::string::npos ? kChatClass : kindAndClass.substr(slash + 1);
         const bool topLevel = kind != "child" && kind != "popup";
-        const Window id = createWindow(kind, title, firstChat, topLevel ? index++ : 0);
+        const Window id = createWindow(kind, className, title, firstChat, topLevel ? index++ : 0);
         ChatWindow window{id, kind, title, true, {}, {}, nullptr};
         if (topLevel)
             window.draw =

@@ -2,11 +2,12 @@
 // client: the settings page's list, the text and picture sends, and the automatic send after a
 // new draw from qingluan-server.
 
-#include "../app/recording_messages.h"
 #include "../app/pump_events.h"
+#include "../app/recording_messages.h"
 #include "../app/server_addresses.h"
 #include "../server/server_process.h"
 #include "app/application.h"
+#include "app/chat_settings.h"
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
 #include "app/controllers/draw_controller.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -153,7 +156,12 @@ class ChatOnX11 : public ::testing::Test {
         window.pages->setCurrentWidget(window.settingsPage);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        chat = std::make_unique<ChatSender>(page(), planText(), clipboard, openChatBackend());
+        useClasses(defaultChatClassSetting());
+    }
+    void useClasses(ChatClassSetting classes) {
+        chat.reset();
+        chat =
+            std::make_unique<ChatSender>(page(), planText(), clipboard, openChatBackend(classes, clipboard));
         ASSERT_TRUE(chat->available()) << page().chatStatus->text().toStdString();
     }
 
@@ -211,6 +219,59 @@ TEST_F(ChatOnX11, RefreshListsTheTitledChatWindowsInOrder) {
     EXPECT_EQ(rows(), QStringList({"青鸾二群", "青鸾一群"}));
     EXPECT_EQ(list().item(1, 0)->checkState(), Qt::Unchecked);
     x.removeClientList();
+}
+
+TEST_F(ChatOnX11, TheClassesOfTheSettingsFileOrTheCommandLineAreListedAndReceiveTheSend) {
+    QTemporaryDir config;
+    const std::string settingsFile = config.filePath("qingluan/qingluan.conf").toStdString();
+    ASSERT_TRUE(QDir().mkpath(config.filePath("qingluan")));
+    QFile file(QString::fromStdString(settingsFile));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[chat]\nwindow-classes=WeChatMainWndForPC, Ignored\n");
+    file.close();
+    std::string error;
+    const struct {
+        const char* name;
+        ChatClassSetting classes;
+        const char* listed;
+    } cases[] = {
+        {"settings file", chatClassSetting({}, settingsFile), "微信群"},
+        {"--chat-class",
+         chatClassSetting(chatClassOptions({"qingluan", "--chat-class", "QQ"}, error), settingsFile),
+         "新QQ群"},
+    };
+    test::ChatClientProcess client(
+        {"chat:默认类的群", "chat/WeChatMainWndForPC:微信群", "chat/QQ:新QQ群", "other:别的程序"});
+    ASSERT_TRUE(client.started());
+    planText().setPlainText(kPlan);
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useClasses(c.classes);
+        refresh();
+        EXPECT_EQ(rows(), QStringList{c.listed});
+        tick(c.listed);
+        page().testSend->click();
+        ASSERT_TRUE(logReaches(client, ++sent));
+        const test::ChatLogEntry entry = client.log().back();
+        EXPECT_EQ(entry.title, c.listed);
+        EXPECT_EQ(entry.text, ui::fromDisplayText(kPlan));
+    }
+    EXPECT_EQ(client.log().size(), sent); // the default class's window got nothing
+}
+
+TEST_F(ChatOnX11, ARefreshWithNoMatchingWindowSaysWhatItLookedForAndSaw) {
+    test::ChatClientProcess client({"chat:群A", "other:别的程序"});
+    ASSERT_TRUE(client.started());
+    useClasses({{"NoSuchClass"}, "命令行 --chat-class", {}});
+    std::string error;
+    const std::size_t seen = X11WindowSystem::connect({}, error)->topLevelWindows().size();
+    refresh();
+    EXPECT_EQ(list().rowCount(), 0);
+    EXPECT_FALSE(page().chatListNote->isHidden());
+    EXPECT_EQ(page().chatListNote->text(),
+              noChatWindowsText({{"NoSuchClass"}, "命令行 --chat-class", {}}, seen));
+    EXPECT_GE(seen, 3u); // the client's two windows and the main window at least
 }
 
 TEST_F(ChatOnX11, TextGoesToTheTickedWindowsAndTheClipboardTextComesBack) {
