@@ -94,6 +94,9 @@ void X11Selection::offer(std::vector<ClipboardFormat> formats) {
     }
     xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
+    if (logEnabled(LogCategory::Chat))
+        logLine(LogCategory::Chat,
+                "took the clipboard with " + std::to_string(m_formats.size()) + " formats");
 }
 
 bool X11Selection::holdsClipboard() {
@@ -107,9 +110,14 @@ bool X11Selection::holdsClipboard() {
 bool X11Selection::waitForPaste(WindowId window, int timeoutMs) {
     const std::uint32_t client = static_cast<std::uint32_t>(window) & ~m_idMask;
     std::unique_lock lock(m_mutex);
-    return m_pasted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    const bool pasted = m_pasted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return std::find(m_servedClients.begin(), m_servedClients.end(), client) != m_servedClients.end();
     });
+    if (!pasted && logEnabled(LogCategory::Chat))
+        logLine(LogCategory::Chat, "client " + std::to_string(client) +
+                                       " asked for no clipboard content within " + std::to_string(timeoutMs) +
+                                       " ms");
+    return pasted;
 }
 
 void X11Selection::serve() {
@@ -160,8 +168,11 @@ void X11Selection::answer(const void* event) {
             }
         }
     }
-    if (notify.property == XCB_ATOM_NONE && logEnabled(LogCategory::Chat))
-        logLine(LogCategory::Chat, "refused a clipboard request for an unoffered format");
+    if (logEnabled(LogCategory::Chat))
+        logLine(LogCategory::Chat, std::string(notify.property == XCB_ATOM_NONE ? "refused" : "answered") +
+                                       " clipboard request for atom " + std::to_string(request->target) +
+                                       " from client " + std::to_string(request->requestor & ~m_idMask) +
+                                       " at " + std::to_string(request->time));
     xcb_send_event(m_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&notify));
     xcb_flush(m_connection);

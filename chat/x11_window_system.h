@@ -31,8 +31,9 @@ class X11WindowSystem : public WindowSystem {
     // WM_NAME, class the second part of WM_CLASS, owner from WM_TRANSIENT_FOR.
     std::vector<TopLevelWindow> topLevelWindows() override;
     WindowId findWindow(const WindowClasses& classes, std::string_view title) override;
-    // Gives the window the input focus, presses Ctrl+V, and gives the focus back; then the paste
-    // service lets the clipboard's owner serve the window.
+    // Gives the window the input focus, presses Ctrl+V, and gives the focus back once the window
+    // has had the keys (false when it was not seen to get them within half a second); then the
+    // paste service lets the clipboard's owner serve the window.
     bool paste(WindowId window) override;
     bool pressEnter(WindowId window) override;
 
@@ -57,6 +58,8 @@ class X11WindowSystem : public WindowSystem {
     std::vector<std::uint32_t> childrenOf(std::uint32_t window);
     bool hasWmState(std::uint32_t window);
     std::uint32_t clientBelow(std::uint32_t frame, int depth);
+    std::vector<std::uint32_t> listenForKeys(std::uint32_t window);
+    bool waitForKey(std::uint8_t code, bool press, const std::vector<std::uint32_t>& windows);
     void sync();
 
     xcb_connection_t* m_connection;

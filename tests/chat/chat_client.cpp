@@ -215,8 +215,13 @@ void paste(ChatWindow& window, Time time) {
     if (offers(atom("image/bmp"))) {
         if (const auto bmp = convert(window.id, atom("image/bmp"), time, &type))
             window.input.picture = decodeBmp(*bmp);
+        else
+            std::fprintf(stderr, "%s: the clipboard's owner gave no picture\n", window.title.c_str());
     } else if (const auto text = convert(window.id, atom("UTF8_STRING"), time, &type)) {
         window.input.text += *text;
+    } else {
+        std::fprintf(stderr, "%s: the clipboard's owner (%lu) gave no text (%zu formats offered)\n",
+                     window.title.c_str(), XGetSelectionOwner(display, atom("CLIPBOARD")), offered.size());
     }
 }
 
@@ -477,8 +482,12 @@ int main(int argc, char** argv) {
             break;
         case KeyPress: {
             const KeySym key = XLookupKeysym(&event.xkey, 0);
+            std::fprintf(stderr, "%s: key %lx state %x time %lu\n", window->title.c_str(), key,
+                         event.xkey.state, event.xkey.time);
             if (key == XK_v && (event.xkey.state & ControlMask))
                 paste(*window, event.xkey.time);
+            else if (key == XK_Return && window->input.text.empty() && !window->input.picture)
+                std::fprintf(stderr, "%s: Return with nothing to send\n", window->title.c_str());
             else if (key == XK_Return)
                 send(*window);
             redraw(*window);

@@ -187,7 +187,7 @@ class ChatOnX11 : public ::testing::Test {
         failure << "the client's log holds " << client.log().size() << " of " << entries << " entries:";
         for (const test::ChatLogEntry& entry : client.log())
             failure << " [" << entry.title << ": " << entry.text << " " << entry.picture << "]";
-        return failure;
+        return failure << "; the client said: " << client.output();
     }
     void focusOurWindow() {
         window.activateWindow();
