@@ -61,7 +61,8 @@ ServerAddresses ServerAddresses::fromBuild() {
             defaultQueryConfig(),
             defaultTimeServiceUrls(),
             {},
-            std::string(build::kServiceAddress)};
+            std::string(build::kServiceAddress),
+            std::string(build::kUpdatePublicKeyHex)};
 }
 
 Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses,
@@ -178,14 +179,19 @@ void Application::startUpdate(const QString& url, const QString& version) {
         start.showStatus(ui::qt(kUpdateFailedStatus));
         return;
     }
-    m_update = std::make_unique<UpdateDownload>(*m_client, m_launcher,
-                                                [&start](const QString& text) { start.showStatus(text); });
+    UpdateVerification verification = programVerification();
+    verification.publicKeyHex = m_addresses.updatePublicKeyHex;
+    m_update = std::make_unique<UpdateDownload>(
+        *m_client, m_launcher, [&start](const QString& text) { start.showStatus(text); }, verification);
     connect(m_update.get(), &UpdateDownload::finished, this, [this] {
         const UpdateOutcome& outcome = m_update->outcome();
         if (outcome.started) {
             emit finished();
             return;
         }
+        // A version that cannot be verified is no reason to stop: the current one goes on.
+        if (outcome.unverified)
+            m_bootstrap->continueWithCurrentVersion();
         if (!outcome.message.empty())
             m_messages.show(ui::qt(outcome.message), ui::qt(outcome.messageTitle));
     });

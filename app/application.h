@@ -45,6 +45,9 @@ struct ServerAddresses {
     TimeServiceUrls timeServices;
     std::string caFile;         // certificates trusted for HTTPS instead of the system's, when set
     std::string serviceAddress; // the customer-service page
+    // The Ed25519 key updates from this server are signed with (64 hexadecimal digits); empty when
+    // the build trusts none.
+    std::string updatePublicKeyHex;
     static ServerAddresses fromBuild();
 };
 
