@@ -62,15 +62,15 @@ std::string helpText(const ProgramLocation& location) {
     const std::optional<std::string> settings =
         settingsFilePath(environment("XDG_CONFIG_HOME"), environment("HOME"));
     text += "\n"
-            "Chat sending: the 设置 page pastes the plan into the chat windows open on the desktop, the\n"
-            "top-level windows of the chat window classes (default " +
+            "Chat sending: the 设置 page pastes the plan into the chat windows open on the desktop,\n"
+            "the top-level windows of the chat window classes (default " +
             std::string(build::kChatWindowClass) +
-            "). To find a window's class, run\n"
-            "`xprop WM_CLASS` and click the window: the class is the second name it prints. Set the\n"
-            "classes in the settings file, $XDG_CONFIG_HOME/qingluan/" +
+            ").\n"
+            "To find a window's class, run `xprop WM_CLASS` and click the window: the class is the\n"
+            "second name it prints. Set the classes in the settings file,\n"
+            "$XDG_CONFIG_HOME/qingluan/" +
             std::string(kSettingsFileName) +
-            " (~/.config/qingluan/ when\n"
-            "XDG_CONFIG_HOME is not set):\n"
+            " (~/.config/qingluan/ when XDG_CONFIG_HOME is not set):\n"
             "    [chat]\n"
             "    window-classes=" +
             std::string(build::kChatWindowClass) +

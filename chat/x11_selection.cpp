@@ -1,6 +1,7 @@
 #include "chat/x11_selection.h"
 
 #include "base/log.h"
+#include "chat/x11_connection.h"
 
 #include <xcb/xcb.h>
 
@@ -18,14 +19,10 @@ constexpr std::size_t kChangePropertyHead = 24;
 } // namespace
 
 std::unique_ptr<X11Selection> X11Selection::connect(const std::string& display, std::string& error) {
-    int screen = 0;
-    xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        error = "连接不上X11显示服务器" + (display.empty() ? std::string() : "（" + display + "）");
+    const X11Connection opened = openX11Display(display, error);
+    if (!opened.connection)
         return nullptr;
-    }
-    std::unique_ptr<X11Selection> selection(new X11Selection(connection, screen));
+    std::unique_ptr<X11Selection> selection(new X11Selection(opened));
     error = selection->setUp();
     if (!error.empty())
         return nullptr;
@@ -33,14 +30,8 @@ std::unique_ptr<X11Selection> X11Selection::connect(const std::string& display, 
     return selection;
 }
 
-X11Selection::X11Selection(xcb_connection_t* connection, int screen) : m_connection(connection) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    m_idMask = setup->resource_id_mask;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screen && it.rem > 1; ++i)
-        xcb_screen_next(&it);
-    m_root = it.data->root;
-}
+X11Selection::X11Selection(const X11Connection& display)
+    : m_connection(display.connection), m_root(display.root), m_idMask(display.idMask) {}
 
 X11Selection::~X11Selection() {
     if (m_thread.joinable()) {

@@ -20,6 +20,8 @@ struct xcb_connection_t;
 
 namespace ql {
 
+struct X11Connection;
+
 class X11Selection : public SelectionOwner {
   public:
     // Connects to the display (empty: $DISPLAY); null with `error` set when there is none.
@@ -39,7 +41,7 @@ class X11Selection : public SelectionOwner {
     bool waitForPaste(WindowId window, int timeoutMs);
 
   private:
-    X11Selection(xcb_connection_t* connection, int screen);
+    explicit X11Selection(const X11Connection& display);
     std::string setUp();
     void serve();
     void answer(const void* request);

@@ -16,6 +16,8 @@ struct xcb_connection_t;
 
 namespace ql {
 
+struct X11Connection;
+
 class X11WindowSystem : public WindowSystem {
   public:
     // Connects to the display (empty: $DISPLAY). Null with `error` set when there is no X server
@@ -50,7 +52,7 @@ class X11WindowSystem : public WindowSystem {
         std::uint8_t code;
         bool press;
     };
-    explicit X11WindowSystem(xcb_connection_t* connection, int screen);
+    explicit X11WindowSystem(const X11Connection& display);
     std::string setUp();
     bool pressKeys(WindowId window, std::initializer_list<Key> keys);
     void activate(std::uint32_t window);

@@ -18,7 +18,7 @@
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "chat/x11_window_system.h"
-#include "picture_checksum.h"
+#include "chat_checks.h"
 #include "ui/image_canvas.h"
 #include "ui/qt_clipboard.h"
 #include "ui/qt_text.h"
@@ -58,6 +58,8 @@ namespace ql::app {
 namespace {
 
 using test::addressesOf;
+using test::logReaches;
+using test::pictureDescription;
 using test::pumpUntil;
 
 // One Xvfb and one QApplication on it for the whole program.
@@ -133,18 +135,6 @@ class XConnection {
     xcb_window_t m_root;
 };
 
-std::string pictureDescription(const Picture& picture) {
-    test::PictureChecksum checksum;
-    for (const unsigned colour : picture.pixels)
-        checksum.add(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF);
-    const unsigned background = picture.pixels.empty() ? 0 : picture.pixels[0];
-    char text[96];
-    std::snprintf(text, sizeof text, "%dx%d checksum=%08x background=%02x%02x%02x", picture.width,
-                  picture.height, checksum.value(), background & 0xFF, background >> 8 & 0xFF,
-                  background >> 16 & 0xFF);
-    return text;
-}
-
 constexpr const char* kPlan = "青鸾 个位计划\n001-003期 12345 对\n004-006期 67890 准备...";
 
 // The main window with its chat sender on the X11 desktop, as the program composes them.
@@ -179,15 +169,6 @@ class ChatOnX11 : public ::testing::Test {
         const QList<QTableWidgetItem*> found = list().findItems(title, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << title.toStdString();
         found[0]->setCheckState(Qt::Checked);
-    }
-    ::testing::AssertionResult logReaches(const test::ChatClientProcess& client, std::size_t entries) {
-        if (pumpUntil([&] { return client.log().size() >= entries; }))
-            return ::testing::AssertionSuccess();
-        ::testing::AssertionResult failure = ::testing::AssertionFailure();
-        failure << "the client's log holds " << client.log().size() << " of " << entries << " entries:";
-        for (const test::ChatLogEntry& entry : client.log())
-            failure << " [" << entry.title << ": " << entry.text << " " << entry.picture << "]";
-        return failure << "; the client said: " << client.output();
     }
     void focusOurWindow() {
         window.activateWindow();

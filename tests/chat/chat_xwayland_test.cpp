@@ -13,7 +13,7 @@
 #include "app/widgets/colour_picker.h"
 #include "app/widgets/link_label.h"
 #include "app/windows/main_window.h"
-#include "picture_checksum.h"
+#include "chat_checks.h"
 #include "ui/image_canvas.h"
 #include "ui/qt_clipboard.h"
 #include "ui/qt_text.h"
@@ -45,6 +45,8 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace ql::app {
 namespace {
 
+using test::logReaches;
+using test::pictureDescription;
 using test::pumpUntil;
 
 test::XvfbServer* xvfb = nullptr;
@@ -80,18 +82,6 @@ class WestonEnvironment : public ::testing::Environment {
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new WestonEnvironment);
-
-std::string pictureDescription(const Picture& picture) {
-    test::PictureChecksum checksum;
-    for (const unsigned colour : picture.pixels)
-        checksum.add(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF);
-    const unsigned background = picture.pixels.empty() ? 0 : picture.pixels[0];
-    char text[96];
-    std::snprintf(text, sizeof text, "%dx%d checksum=%08x background=%02x%02x%02x", picture.width,
-                  picture.height, checksum.value(), background & 0xFF, background >> 8 & 0xFF,
-                  background >> 16 & 0xFF);
-    return text;
-}
 
 constexpr const char* kPlan = "青鸾 个位计划\n001-003期 12345 对\n004-006期 67890 准备...";
 
@@ -225,15 +215,6 @@ class ChatOnXWayland : public ::testing::Test {
         const QList<QTableWidgetItem*> found = list().findItems(title, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << title.toStdString();
         found[0]->setCheckState(Qt::Checked);
-    }
-    ::testing::AssertionResult logReaches(const test::ChatClientProcess& client, std::size_t entries) {
-        if (pumpUntil([&] { return client.log().size() >= entries; }))
-            return ::testing::AssertionSuccess();
-        ::testing::AssertionResult failure = ::testing::AssertionFailure();
-        failure << "the client's log holds " << client.log().size() << " of " << entries << " entries:";
-        for (const test::ChatLogEntry& entry : client.log())
-            failure << " [" << entry.title << ": " << entry.text << " " << entry.picture << "]";
-        return failure << "; the client said: " << client.output();
     }
 
     static inline std::unique_ptr<MainWindow> s_window;
