@@ -274,6 +274,14 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
     }
 }
 
+// A qingluan-server whose settings announce version 3.0.0, newer than any build's.
+std::unique_ptr<test::ServerProcess> serverWithVersion3(const std::string& name) {
+    const std::string data = test::temporaryFolder(name);
+    test::runServerCommand({"set", "版本号", "3.0.0", "--data", data});
+    return std::make_unique<test::ServerProcess>(
+        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--data", data, "--publish-delay", "0"});
+}
+
 // Keeps, with each message, its title and the start window's status at that moment.
 class MessagesWithStatus : public MessageSink {
   public:
@@ -287,9 +295,8 @@ class MessagesWithStatus : public MessageSink {
 };
 
 TEST(WindowWithNewerServer, ABuildWithoutAKeySaysTheUpdateCannotBeVerifiedAndLetsTheUserEnter) {
-    const std::string data = test::temporaryFolder("window-update");
-    ASSERT_EQ(test::runServerCommand({"set", "版本号", "3.0.0", "--data", data}), 0);
-    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", data, "--publish-delay", "0"});
+    const auto newer = serverWithVersion3("window-update");
+    const test::ServerProcess& server = *newer;
     ASSERT_TRUE(server.started());
     QTemporaryDir folder;
     MessagesWithStatus messages;
@@ -379,9 +386,8 @@ TEST(WindowWithNewerSignedServer, TheDemoKeySetUpLetsTheProgramDownloadVerifyAnd
 }
 
 TEST(WindowWithNewerServer, AnInstalledCopySaysThePackageManagerUpdatesItAndGoesOn) {
-    const std::string data = test::temporaryFolder("window-installed");
-    ASSERT_EQ(test::runServerCommand({"set", "版本号", "3.0.0", "--data", data}), 0);
-    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", data, "--publish-delay", "0"});
+    const auto newer = serverWithVersion3("window-installed");
+    const test::ServerProcess& server = *newer;
     ASSERT_TRUE(server.started());
     QTemporaryDir folder;
     MessagesWithStatus messages;
