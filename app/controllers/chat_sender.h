@@ -3,6 +3,7 @@
 // `列表框`, sends the publication text of `编辑框` to the ticked ones (the button, and every new draw
 // while `开始启动自动发送` is ticked), and applies the two colour pickers to `编辑框`.
 
+#include "app/chat_settings.h"
 #include "chat/clipboard.h"
 #include "chat/plan_sender.h"
 #include "chat/window_system.h"
@@ -25,8 +26,14 @@ inline const QString kChatNeedsX11 = QStringLiteral("QQ群发需要X11桌面："
 struct ChatBackend {
     std::unique_ptr<WindowSystem> windows;
     std::string unavailable;
-    std::string chatClass;
+    ChatClassSetting chatClasses = defaultChatClassSetting();
+    // The clipboard the sends go through where the backend serves it itself; else the desktop's.
+    std::unique_ptr<Clipboard> clipboard;
 };
+
+// What the page says when a refresh finds no chat window: the classes it looked for and where they
+// came from, how many top-level windows it saw, and how to find and set a window's class.
+QString noChatWindowsText(const ChatClassSetting& chatClasses, std::size_t topLevelCount);
 
 class ChatSender : public QObject {
     Q_OBJECT
@@ -36,7 +43,7 @@ class ChatSender : public QObject {
 
     bool available() const { return m_windows != nullptr; }
 
-    // `refreshChatWindows`: rebuilds `列表框` with unticked rows.
+    // `refreshChatWindows`: rebuilds `列表框` with unticked rows; an empty list says why.
     void refreshChatWindows();
     // `sendPlan` on the user-interface thread, where the clipboard lives. A send asked for while
     // one runs (a new draw arriving while a paste waits for its window) follows it, never overlaps.
@@ -50,9 +57,10 @@ class ChatSender : public QObject {
 
     SettingsPage& m_page;
     QPlainTextEdit& m_planText;
+    std::unique_ptr<Clipboard> m_ownClipboard; // outlives the windows, whose pastes it serves
     Clipboard& m_clipboard;
     std::unique_ptr<WindowSystem> m_windows;
-    std::string m_chatClass;
+    ChatClassSetting m_chatClasses;
     bool m_sending = false;
     bool m_sendAgain = false;
 };
