@@ -4,6 +4,7 @@
 // while `开始启动自动发送` is ticked), and applies the two colour pickers to `编辑框`.
 
 #include "app/chat_settings.h"
+#include "app/controllers/chat_backend.h"
 #include "chat/clipboard.h"
 #include "chat/plan_sender.h"
 #include "chat/window_system.h"
@@ -21,15 +22,6 @@ namespace ql::app {
 class SettingsPage;
 
 inline const QString kChatNeedsX11 = QStringLiteral("QQ群发需要X11桌面：");
-
-// The desktop's windows for chat sending; without them, why sending is unavailable.
-struct ChatBackend {
-    std::unique_ptr<WindowSystem> windows;
-    std::string unavailable;
-    ChatClassSetting chatClasses = defaultChatClassSetting();
-    // The clipboard the sends go through where the backend serves it itself; else the desktop's.
-    std::unique_ptr<Clipboard> clipboard;
-};
 
 // What the page says when a refresh finds no chat window: the classes it looked for and where they
 // came from, how many top-level windows it saw, and how to find and set a window's class.
