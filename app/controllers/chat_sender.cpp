@@ -75,7 +75,8 @@ void ChatSender::refreshChatWindows() {
     if (!m_windows)
         return;
     const ChatWindowScan scan = ql::refreshChatWindows(*m_windows, m_chatClasses.classes);
-    const std::vector<std::string>& titles = scan.rows;
+    m_titles = scan.rows;
+    const std::vector<std::string>& titles = m_titles;
     QTableWidget& list = *m_page.chatWindows;
     list.setRowCount(0);
     list.setRowCount(static_cast<int>(titles.size()));
@@ -91,11 +92,12 @@ void ChatSender::refreshChatWindows() {
 }
 
 std::vector<ChatRow> ChatSender::rows() const {
+    // The titles are the refresh's; the list's check boxes are the user's choice.
     std::vector<ChatRow> rows;
     const QTableWidget& list = *m_page.chatWindows;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        if (const QTableWidgetItem* item = list.item(row, 0))
-            rows.push_back({item->text().toStdString(), item->checkState() == Qt::Checked});
+    for (std::size_t row = 0; row < m_titles.size(); ++row) {
+        const QTableWidgetItem* item = list.item(static_cast<int>(row), 0);
+        rows.push_back({m_titles[row], item && item->checkState() == Qt::Checked});
     }
     return rows;
 }

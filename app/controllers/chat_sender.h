@@ -53,6 +53,7 @@ class ChatSender : public QObject {
     Clipboard& m_clipboard;
     std::unique_ptr<WindowSystem> m_windows;
     ChatClassSetting m_chatClasses;
+    std::vector<std::string> m_titles; // of the chat windows the last refresh listed, in its order
     bool m_sending = false;
     bool m_sendAgain = false;
 };
