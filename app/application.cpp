@@ -180,6 +180,8 @@ bool Application::start() {
     m_planKinds->loadAtStartUp();
     m_formulaSearch =
         std::make_unique<FormulaSearchController>(*m_main->formulaPage, *m_main->history, m_messages);
+    connect(m_main->drawEvents, &DrawEvents::historyLoaded, m_formulaSearch.get(),
+            &FormulaSearchController::historyChanged);
     return true;
 }
 
