@@ -4,6 +4,7 @@
 #include "store/seed_image.h"
 #include "store/table_store.h"
 
+#include "../store/failing_disk.h"
 #include "seeded_record_file.h"
 
 #include <gtest/gtest.h>
@@ -62,12 +63,100 @@ TEST_F(Favourites, AddedOnceUnderAKindListedNewestFirstWithRisingRecordNumbers) 
 TEST_F(Favourites, DeletedNumbersAreNeverReusedAndOnlyFavouritesCanBeDeleted) {
     const std::int64_t a = add("定位计划", "A").added.record;
     const std::int64_t b = add("定位计划", "B").added.record;
-    EXPECT_TRUE(deleteFavourite(m_store, a));
-    EXPECT_FALSE(deleteFavourite(m_store, a)); // already purged
+    EXPECT_EQ(deleteFavourites(m_store, {a}).deleted, 1);
+    const FavouriteDeletion again = deleteFavourites(m_store, {a}); // already purged
+    EXPECT_EQ(again.deleted, 0);
+    EXPECT_FALSE(again.failed());
     EXPECT_EQ(formulas(listFavourites(m_store)), std::vector<std::string>{"B"});
     EXPECT_EQ(add("定位计划", "A").added.record, b + 1);
-    EXPECT_FALSE(deleteFavourite(m_store, 1)); // a plan-kind record is no favourite
+    EXPECT_EQ(deleteFavourites(m_store, {1}).deleted, 0); // a plan-kind record is no favourite
     EXPECT_EQ(loadKindSettings(m_store, "定位计划").message, "");
+}
+
+TEST_F(Favourites, SeveralDeletedAtOnceSkipWhatIsNoFavourite) {
+    const std::int64_t a = add("定位计划", "A").added.record;
+    const std::int64_t b = add("定位计划", "B").added.record;
+    const std::int64_t c = add("定位计划", "C").added.record;
+    const FavouriteDeletion deletion = deleteFavourites(m_store, {c, 1, a, a, 999});
+    EXPECT_EQ(deletion.deleted, 2);
+    EXPECT_EQ(formulas(listFavourites(m_store)), std::vector<std::string>{"B"});
+    EXPECT_EQ(m_store.recordCount(), 17);
+    EXPECT_TRUE(m_store.goToBookmark(b));
+}
+
+// A change the disk refuses, in a read-only folder and on a full disk: the error reaches the
+// caller and the file stays byte for byte as it was (no record left marked deleted, the next
+// delete of another favourite removes nothing more).
+TEST_F(Favourites, AChangeTheDiskRefusesIsReportedAndChangesNothing) {
+    for (const char* formula : {"A", "B", "C"})
+        ASSERT_EQ(add("二星计划", formula).outcome, FavouriteAdd::Outcome::Added);
+    // A full disk still takes a record into the free end of the file's last page: favourites are
+    // added until that end is too small for one.
+    const auto pageSize = static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
+    for (int i = 0; (pageSize - std::filesystem::file_size(path()) % pageSize) % pageSize >=
+                    static_cast<std::uintmax_t>(m_store.header().recordLength);
+         ++i)
+        ASSERT_EQ(add("定位计划", "F" + std::to_string(i)).outcome, FavouriteAdd::Outcome::Added);
+    enum Code { Refused, Reported, Stored };
+    const auto reason = [](testing::DiskTrouble trouble, const std::string& error) {
+        const bool named = trouble == testing::DiskTrouble::ReadOnlyFolder
+                               ? error.find("Permission denied") != std::string::npos
+                               : error.find("No space left") != std::string::npos ||
+                                     error.find("File too large") != std::string::npos;
+        return named ? Refused : Reported;
+    };
+    struct Case {
+        const char* name;
+        std::function<int(TableStore&, testing::DiskTrouble)> change;
+        bool refusedByReadOnlyFolder; // appending in place needs no new file in the folder
+    };
+    const std::vector<Case> cases = {
+        {"delete one",
+         [&](TableStore& store, testing::DiskTrouble trouble) {
+             const FavouriteDeletion deletion = deleteFavourites(store, {18});
+             return deletion.deleted != 0 ? Stored : reason(trouble, deletion.error);
+         },
+         true},
+        {"delete every listed",
+         [&](TableStore& store, testing::DiskTrouble trouble) {
+             const FavouriteDeletion deletion = deleteFavourites(store, {19, 18, 17});
+             return deletion.deleted != 0 ? Stored : reason(trouble, deletion.error);
+         },
+         true},
+        {"save the settings of a kind",
+         [&](TableStore& store, testing::DiskTrouble trouble) {
+             PlanSettings settings;
+             settings.formula = "E-D";
+             const std::string message = saveKindSettings(store, "二星计划", settings, {});
+             return message.rfind(kSaveFailedMessage, 0) != 0 ? Stored : reason(trouble, message);
+         },
+         true},
+        {"add",
+         [&](TableStore& store, testing::DiskTrouble trouble) {
+             const FavouriteAdd added = addFavourite(store, "二星计划", {"D", "4", "5", "后二计划", 0, ""});
+             return added.outcome != FavouriteAdd::Outcome::Failed ? Stored : reason(trouble, added.message);
+         },
+         false},
+    };
+    for (const testing::DiskTrouble trouble :
+         {testing::DiskTrouble::ReadOnlyFolder, testing::DiskTrouble::FullDisk})
+        for (const Case& c : cases) {
+            if (trouble == testing::DiskTrouble::ReadOnlyFolder && !c.refusedByReadOnlyFolder)
+                continue;
+            std::string how;
+            const int code = testing::changeWithDiskTrouble(
+                trouble, path(),
+                [&](const std::string& file) {
+                    TableStore store;
+                    return store.open(file) ? c.change(store, trouble) : testing::kTroubleSetupFailed;
+                },
+                &how);
+            EXPECT_EQ(code, Refused) << c.name << " (" << how << "): 1 means an error without the reason, 2 "
+                                     << "a change reported done, 9x see failing_disk.h";
+        }
+    // The one favourite deleted next goes alone.
+    EXPECT_EQ(deleteFavourites(m_store, {17}).deleted, 1);
+    EXPECT_EQ(formulas(listFavouritesOfKind(m_store, "二星计划")), (std::vector<std::string>{"C", "B"}));
 }
 
 TEST_F(Favourites, AddsInterleavedWithKindSettingsSavesLoseNothing) {
