@@ -184,6 +184,111 @@ TEST_F(Favourites, AddsInterleavedWithKindSettingsSavesLoseNothing) {
     EXPECT_EQ(load.rows.back()[0], "B*0");
 }
 
+// Runs `work(reportFd)` in a child and returns its pid; the child writes its reports to the pipe.
+template <typename Work> pid_t reportingChild(int (&reports)[2], Work work) {
+    if (::pipe(reports) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(reports[0]);
+        ::_exit(work(reports[1]));
+    }
+    ::close(reports[1]);
+    return child;
+}
+
+std::vector<std::string> reportLines(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+bool report(int fd, const std::string& line) {
+    const std::string text = line + "\n";
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+// 1,000 changes from two processes at once: one keeps its store open for good and adds 500
+// favourites (as the window does), the other opens the file for each change and adds and at once
+// deletes 250 (as the engine does). Every change reported done is in the file and no record
+// number is handed out twice; the store opened before them all sees the result.
+TEST(FavouritesOfTwoProcesses, AddingAndDeletingAtOnceLoseNothing) {
+    const testing::TempFolder folder(testing::memoryFolder()); // about locks, not disk speed
+    const std::string file = folder.file("planbook.ini");
+    std::string error;
+    ASSERT_TRUE(writeSeedFile(file, error)) << error;
+    TableStore openBefore;
+    ASSERT_TRUE(openBefore.open(file)) << openBefore.lastError();
+    const auto path = [&file] { return file; };
+
+    int adderReports[2];
+    const pid_t adder = reportingChild(adderReports, [&](int out) {
+        TableStore store;
+        if (!store.open(path()))
+            return 1;
+        for (int i = 0; i < 500; ++i) {
+            const FavouriteAdd added =
+                addFavourite(store, "定位计划", {"a" + std::to_string(i), "4", "5", "", 0, ""});
+            if (added.outcome != FavouriteAdd::Outcome::Added ||
+                !report(out, std::to_string(added.added.record)))
+                return 2;
+        }
+        return 0;
+    });
+    int churnerReports[2];
+    const pid_t churner = reportingChild(churnerReports, [&](int out) {
+        for (int i = 0; i < 250; ++i) {
+            std::int64_t number = 0;
+            {
+                TableStore store;
+                const FavouriteAdd added =
+                    store.open(path())
+                        ? addFavourite(store, "二星计划", {"b" + std::to_string(i), "4", "5", "", 0, ""})
+                        : FavouriteAdd{};
+                if (added.outcome != FavouriteAdd::Outcome::Added ||
+                    !report(out, std::to_string(added.added.record)))
+                    return 2;
+                number = added.added.record;
+            }
+            TableStore store;
+            if (!store.open(path()) || deleteFavourites(store, {number}).deleted != 1)
+                return 3;
+        }
+        return 0;
+    });
+    ASSERT_GT(adder, 0);
+    ASSERT_GT(churner, 0);
+    const std::vector<std::string> added = reportLines(adderReports[0]);
+    const std::vector<std::string> churned = reportLines(churnerReports[0]);
+    for (const pid_t child : {adder, churner}) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ASSERT_EQ(added.size(), 500u);
+    ASSERT_EQ(churned.size(), 250u);
+    std::set<std::string> numbers(added.begin(), added.end());
+    numbers.insert(churned.begin(), churned.end());
+    EXPECT_EQ(numbers.size(), 750u) << "record numbers handed out twice";
+
+    const std::vector<Favourite> listed = listFavourites(openBefore);
+    ASSERT_EQ(listed.size(), 500u);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].formula, "a" + std::to_string(499 - i));
+        EXPECT_EQ(std::to_string(listed[i].record), added[499 - i]);
+    }
+    TableStore reader;
+    ASSERT_TRUE(reader.open(path(), StoreAccess::ReadOnly)) << reader.lastError();
+    EXPECT_EQ(reader.recordCount(), 516);
+    EXPECT_EQ(reader.header().nextNumber, 767);
+}
+
 TEST_F(Favourites, AProcessKilledWhileAddingLosesNoEarlierFavourite) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> delay(0, 20000);
