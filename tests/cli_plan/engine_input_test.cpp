@@ -47,7 +47,10 @@ std::string readAll(int fd) {
 
 // Runs the engine with `arguments`; `feed` writes its standard input until it is done or the
 // engine stops reading.
-EngineRun runEngine(const std::vector<std::string>& arguments, const std::function<void(int fd)>& feed) {
+// `asNobody`: root's engine runs as the user nobody, for whom a file of root's with mode 0444 is
+// read-only as for anyone but root.
+EngineRun runEngine(const std::vector<std::string>& arguments, const std::function<void(int fd)>& feed,
+                    bool asNobody = false) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
         return {};
@@ -58,6 +61,8 @@ EngineRun runEngine(const std::vector<std::string>& arguments, const std::functi
         ::dup2(err[1], 2);
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             ::close(fd);
+        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(126);
         std::vector<char*> argv{const_cast<char*>(QL_ENGINE_PROGRAM)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -191,6 +196,31 @@ TEST(EngineInput, AHistoryJustWithinTheBoundsIsTaken) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out, "");
     EXPECT_LT(run.peakKb, kPeakLimitKb);
+}
+
+// Commands that only read open the record file read-only: a file the user may not change lists
+// and dumps; a change to it is refused with the reason.
+TEST(EngineInput, ReadOnlyCommandsReadAFileTheUserMayNotChange) {
+    char folderPattern[] = "/tmp/ql-engine-readonly-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderPattern), nullptr);
+    const std::filesystem::path folder = folderPattern;
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    const std::string file = (folder / "planbook.ini").string();
+    const auto nothing = [](int) {};
+    ASSERT_EQ(runEngine({"store", "seed", file}, nothing).exitCode, 0);
+    ASSERT_EQ(
+        runEngine({"favourite", "add", file, "--kind", "定位计划", "--formula", "A+B"}, nothing).exitCode, 0);
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+
+    const EngineRun listed = runEngine({"favourite", "list", file}, nothing, true);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\"formula\": \"A+B\""), std::string::npos) << listed.out;
+    EXPECT_EQ(runEngine({"store", "dump", file}, nothing, true).exitCode, 0);
+    const EngineRun added =
+        runEngine({"favourite", "add", file, "--kind", "定位计划", "--formula", "C"}, nothing, true);
+    EXPECT_EQ(added.exitCode, 2);
+    EXPECT_NE(added.err.find("Permission denied"), std::string::npos) << added.err;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
