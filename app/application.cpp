@@ -129,8 +129,8 @@ bool Application::start() {
     m_client = std::make_shared<HttpClient>(options);
     m_draws = std::make_unique<DrawController>(
         *m_main, m_messages,
-        [client = m_client](const std::string& url, const CancellationToken* cancel) {
-            return pageReader(*client, cancel)(url);
+        [client = m_client](const std::string& url, std::size_t replyLimit, const CancellationToken* cancel) {
+            return pageReader(*client, cancel)(url, replyLimit);
         },
         m_addresses.dataEndpoint);
     connect(m_main->settingsPage->calibrateLink, &LinkLabel::clicked, this,

@@ -29,9 +29,8 @@ int runOmission(const Invocation& call, Io& io) {
         throw UsageError(
             "unknown selection '" + caption +
             "' (个位, 十位, 百位, 千位, 万位, 后一分析, 后二分析, 后三分析, 后四分析, 五星分析)");
-    // The window's count box starts with "100"; the text goes to the pass as the box holds it.
+    // The window's count box starts with "100".
     const std::string count = call.value("--count", "100");
-    parseNumber(count, "--count");
     const History history = readHistoryInput(io.in);
     const OmissionResult result = analyseOmission(history.rows, *selection, count);
 

@@ -171,6 +171,13 @@ FileCheck checkRecordFile(int fd) {
     return check;
 }
 
+// The record file at `path`, opened into `file` and read through.
+FileCheck openAndCheck(const std::string& path, StoreAccess access, FileDescriptor& file) {
+    FileCheck check;
+    file = openRecordFile(path, access, check.failure);
+    return file.valid() ? checkRecordFile(file.get()) : check;
+}
+
 std::string incompleteFile(std::int32_t count, std::int64_t wholeRecords) {
     return "不完整：文件头记录了 " + std::to_string(count) + " 条记录，但文件中只有 " +
            std::to_string(wholeRecords) + " 条完整记录";
@@ -211,11 +218,8 @@ bool TableStore::open(const std::string& path, StoreAccess access) {
     m_lockHeld = false;
     ignoreFileSizeSignal();
 
-    std::string what;
-    FileDescriptor file = openRecordFile(path, access, what);
-    if (!file.valid())
-        return fail(what);
-    FileCheck check = checkRecordFile(file.get());
+    FileDescriptor file;
+    FileCheck check = openAndCheck(path, access, file);
     if (!check.failure.empty())
         return fail(check.failure);
     if (access == StoreAccess::ReadOnly && check.header.count > check.wholeRecords)
@@ -314,11 +318,8 @@ bool TableStore::takeChangeLock(bool wholeRecordsRequired) {
 }
 
 bool TableStore::switchToFileAtPath() {
-    std::string what;
-    FileDescriptor file = openRecordFile(m_realPath, m_access, what);
-    if (!file.valid())
-        return fail(what);
-    FileCheck check = checkRecordFile(file.get());
+    FileDescriptor file;
+    FileCheck check = openAndCheck(m_realPath, m_access, file);
     if (!check.failure.empty())
         return fail(check.failure);
     if (check.header.count > check.wholeRecords)

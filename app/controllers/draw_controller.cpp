@@ -67,7 +67,9 @@ void DrawController::stop() {
 }
 
 PageRead DrawController::readerFor(const CancellationToken* token) const {
-    return [read = m_read, token](const std::string& url) { return read(url, token); };
+    return [read = m_read, token](const std::string& url, std::size_t replyLimit) {
+        return read(url, replyLimit, token);
+    };
 }
 
 void DrawController::startFetch(int count, StartWindow* startWindow) {

@@ -23,7 +23,8 @@ class DrawController : public QObject {
     Q_OBJECT
   public:
     // `read` performs a plain read with a cancellation token; `endpoint` is the data page.
-    using CancellableRead = std::function<PageReply(const std::string&, const CancellationToken*)>;
+    using CancellableRead =
+        std::function<PageReply(const std::string&, std::size_t, const CancellationToken*)>;
 
     DrawController(MainWindow& window, MessageSink& messages, CancellableRead read, std::string endpoint);
     ~DrawController() override; // stops its workers first

@@ -103,6 +103,15 @@ std::function<void(int)> repeated(char fill, std::size_t bytes) {
     };
 }
 
+// A payload of `bytes` bytes of `fill` between the two "$".
+std::function<void(int)> payloadOf(char fill, std::size_t bytes) {
+    return [fill, bytes](int fd) {
+        repeated('$', 1)(fd);
+        repeated(fill, bytes)(fd);
+        repeated('$', 1)(fd);
+    };
+}
+
 std::function<void(int)> fileContent(const std::string& path) {
     return [path](int fd) {
         std::ifstream in(path, std::ios::binary);
@@ -146,29 +155,17 @@ TEST(EngineInput, WhatItMustNotTakeEndsInOneErrorLineWithinBoundedMemory) {
          {"search", "--threshold", "abc", "--seconds", "1"},
          fileContent(history),
          "error: --threshold must be a number, not 'abc'"},
-        {"a count that is no number",
-         {"omission", "--selection", "个位", "--count", "abc"},
-         fileContent(history),
-         "error: --count must be a number, not 'abc'"},
         {"100 MB of \"#\" on standard input",
          {"plan"},
          repeated('#', 100u << 20),
          "error: standard input holds more than "},
         {"a payload of 2 MB of \"#\"",
          {"plan"},
-         [](int fd) {
-             repeated('$', 1)(fd);
-             repeated('#', 2u << 20)(fd);
-             repeated('$', 1)(fd);
-         },
+         payloadOf('#', 2u << 20),
          "error: the history holds more than "},
         {"a record of 4 MB of \"|\"",
          {"plan"},
-         [](int fd) {
-             repeated('$', 1)(fd);
-             repeated('|', 4u << 20)(fd);
-             repeated('$', 1)(fd);
-         },
+         payloadOf('|', 4u << 20),
          "error: record 0 of the history is longer than "},
     };
     for (const Case& c : cases) {

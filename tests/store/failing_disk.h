@@ -5,6 +5,8 @@
 // limit of a few kilobytes stands in for it. A read-only folder is a folder the child may
 // not write: root's child drops to the user nobody, anyone else's child finds it chmod 0555.
 
+#include "temp_folder.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -32,17 +34,6 @@ inline constexpr int kTroubleLeftovers = 92;
 inline constexpr rlim_t kTroubleFileSizeLimit = 4096;
 
 namespace detail {
-
-inline std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline bool writeWhole(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
-}
 
 // A mount namespace of the child's own; as another user than root, inside a user namespace.
 inline bool ownMountNamespace() {
@@ -80,12 +71,13 @@ inline std::string onFullTmpfs(const std::string& recordFile) {
     const std::filesystem::path mountPoint = std::filesystem::path(recordFile).parent_path() / "full-disk";
     std::error_code ignored;
     std::filesystem::create_directory(mountPoint, ignored);
-    const std::string bytes = bytesOf(recordFile);
+    const std::string bytes = fileBytes(recordFile);
     const std::string size = "size=" + std::to_string(bytes.size() + 65536);
     if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, size.c_str()) != 0)
         return {};
     const std::string copy = (mountPoint / std::filesystem::path(recordFile).filename()).string();
-    if (!writeWhole(copy, bytes))
+    writeFileBytes(copy, bytes);
+    if (fileBytes(copy) != bytes)
         return {};
     fillUp(mountPoint.string());
     return copy;
@@ -138,11 +130,11 @@ inline int changeWithDiskTrouble(DiskTrouble trouble, const std::string& recordF
         if (!used.empty() && ::write(pipeEnds[1], used.data(), used.size()) < 0)
             ::_exit(kTroubleSetupFailed);
         ::close(pipeEnds[1]);
-        const std::string before = detail::bytesOf(path);
+        const std::string before = fileBytes(path);
         const auto namesBefore =
             std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()), {});
         const int code = change(path);
-        if (detail::bytesOf(path) != before)
+        if (fileBytes(path) != before)
             ::_exit(kTroubleFileChanged);
         if (std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
                           {}) != namesBefore)
