@@ -10,6 +10,7 @@
 // changes, and a scan that starts (goToFirst, goToBookmark) sees the changes made before it.
 
 #include "store/posix_file.h"
+#include "store/record_file_check.h"
 #include "store/store_format.h"
 
 #include <chrono>
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace ql {
-
-enum class StoreAccess { ReadWrite, ReadOnly };
 
 // How long a change waits while another process changes the same file before it gives up.
 inline constexpr std::chrono::milliseconds kStoreLockWait{5000};
@@ -93,7 +92,7 @@ class TableStore {
     // Why the last failing operation failed, naming the file.
     const std::string& lastError() const { return m_lastError; }
 
-    // Both first take in what other processes changed since the last look.
+    // Takes in what other processes changed since the last look, as goToBookmark does.
     void goToFirst();
     void goToLast();
     void skip();
