@@ -51,7 +51,7 @@ bool SingleInstance::claim(std::chrono::milliseconds wait) {
     if (fd < 0)
         return true; // the store's own open reports a folder it cannot use
     std::string error;
-    const LockOutcome outcome = lockFile(fd, LockKind::Exclusive, wait, error);
+    const LockOutcome outcome = lockWhole(fd, wait, error);
     if (outcome == LockOutcome::TimedOut) {
         ::close(fd);
         QLocalSocket first;

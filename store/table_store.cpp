@@ -290,7 +290,10 @@ bool TableStore::rewrite(const std::string& header, const std::vector<std::int64
     if (!replaced.valid())
         return false;
     // The new file is in place; `error` still tells when the rename could not be made durable.
-    // Closing the old one ends its lock: a process waiting there finds the new file at the path.
+    // The old one's lock ends here (not only when the last descriptor of it is closed, which a
+    // forked child may still hold): a process waiting there finds the new file at the path.
+    if (m_lockHeld)
+        unlockFile(m_fd.get());
     m_fd = std::move(replaced);
     return true;
 }
