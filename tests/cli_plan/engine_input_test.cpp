@@ -2,6 +2,8 @@
 // exit and nothing on standard output, and the engine's peak memory (its resident high-water mark
 // as the kernel reports it to wait4) stays under 100 MB however much the input offers.
 
+#include "../store/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -123,9 +125,8 @@ std::function<void(int)> fileContent(const std::string& path) {
 TEST(EngineInput, WhatItMustNotTakeEndsInOneErrorLineWithinBoundedMemory) {
     ::signal(SIGPIPE, SIG_IGN); // an engine that stops reading early is the point
     const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
-    char folderPattern[] = "/tmp/ql-engine-input-XXXXXX";
-    ASSERT_NE(::mkdtemp(folderPattern), nullptr);
-    const std::filesystem::path folder = folderPattern;
+    const ql::testing::TempFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     // A regular file of a gigabyte of zero bytes and no line break, without the disk space.
     const std::string endless = (folder / "one-line.txt").string();
     {
@@ -177,7 +178,6 @@ TEST(EngineInput, WhatItMustNotTakeEndsInOneErrorLineWithinBoundedMemory) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_LT(run.peakKb, kPeakLimitKb);
     }
-    std::filesystem::remove_all(folder);
 }
 
 // The bounds leave room for far more than a data page ever sends: a history just within them is
@@ -198,9 +198,8 @@ TEST(EngineInput, AHistoryJustWithinTheBoundsIsTaken) {
 // Commands that only read open the record file read-only: a file the user may not change lists
 // and dumps; a change to it is refused with the reason.
 TEST(EngineInput, ReadOnlyCommandsReadAFileTheUserMayNotChange) {
-    char folderPattern[] = "/tmp/ql-engine-readonly-XXXXXX";
-    ASSERT_NE(::mkdtemp(folderPattern), nullptr);
-    const std::filesystem::path folder = folderPattern;
+    const ql::testing::TempFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     std::filesystem::permissions(folder, std::filesystem::perms(0755));
     const std::string file = (folder / "planbook.ini").string();
     const auto nothing = [](int) {};
@@ -217,7 +216,6 @@ TEST(EngineInput, ReadOnlyCommandsReadAFileTheUserMayNotChange) {
         runEngine({"favourite", "add", file, "--kind", "定位计划", "--formula", "C"}, nothing, true);
     EXPECT_EQ(added.exitCode, 2);
     EXPECT_NE(added.err.find("Permission denied"), std::string::npos) << added.err;
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
