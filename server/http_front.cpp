@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -107,7 +108,6 @@ struct FrontShared {
     ConnectionCaps caps;
     WorkerPool pool;
     std::atomic<bool> stopping{false};
-    std::atomic<std::size_t> nextContext{0};
 
     // One io_context per thread: a connection lives on one of them and needs no lock.
     std::vector<std::unique_ptr<net::io_context>> contexts;
@@ -115,11 +115,14 @@ struct FrontShared {
     std::vector<std::thread> threads;
 
     struct Listener {
-        std::unique_ptr<tcp::acceptor> acceptor;
+        // One per context, on copies of the listening socket: each thread accepts its own
+        // connections, which then stay on it.
+        std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+        std::vector<std::unique_ptr<net::steady_timer>> pauses; // after a failed accept (no file left)
+        std::vector<tcp::endpoint> peers;                       // the address of the connection accepted
         std::shared_ptr<net::ssl::context> tls;
-        std::unique_ptr<net::steady_timer> pause; // after a failed accept (no file left)
     };
-    std::vector<Listener> listeners; // on the first context
+    std::vector<Listener> listeners;
     std::vector<std::unique_ptr<net::steady_timer>> logTimers;
 
     FrontShared(HttpHandler& h, const FrontOptions& o)
@@ -129,30 +132,35 @@ struct FrontShared {
         const int count =
             o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         for (int i = 0; i < count; ++i)
-            contexts.push_back(std::make_unique<net::io_context>(1));
+            contexts.push_back(std::make_unique<net::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
     }
 
-    void accept(std::size_t index);
-    void admit(std::size_t index, tcp::socket socket);
+    void accept(std::size_t index, std::size_t context);
+    void admit(std::size_t index, tcp::socket socket, const tcp::endpoint& peer);
     void flushLogs(std::size_t context);
 };
 
 namespace {
 
 // One client connection: reads its requests one at a time, answers them in order and keeps its
-// own deadlines. Lives on the io_context of its socket.
+// own deadline. Lives on the io_context of its socket.
+//
+// The deadline is one timer per connection, armed lazily: moving the deadline later costs no
+// timer operation, and the timer, when it fires early, looks at the deadline and waits again.
+// (The stream's own expiry arms and cancels a timer for every read and write, which cost a tenth
+// of the kept-alive throughput.)
 template <class Stream> class Session : public std::enable_shared_from_this<Session<Stream>> {
   public:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
     Session(FrontShared& front, Stream stream, std::size_t listener, std::string key, std::size_t bytes)
         : m_front(front), m_stream(std::move(stream)), m_listener(listener), m_key(std::move(key)),
-          m_bytes(bytes), m_reader(front.options.limits), m_requestDeadline(m_stream.get_executor()) {}
+          m_bytes(bytes), m_reader(front.options.limits), m_watch(m_stream.get_executor()) {}
     ~Session() { m_front.caps.release(m_key, m_bytes); }
 
     void start() {
         if constexpr (kTls) {
-            tcpStream().expires_after(m_front.options.requestTime);
+            expect(Wait::Handshake, m_front.options.requestTime);
             m_stream.async_handshake(net::ssl::stream_base::server,
                                      [self = this->shared_from_this()](beast::error_code error) {
                                          if (!error)
@@ -164,7 +172,44 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     }
 
   private:
+    // What the connection waits for, and so what its deadline ends.
+    enum class Wait { Nothing, Handshake, Idle, Request, Send, Linger };
+
     beast::tcp_stream& tcpStream() { return beast::get_lowest_layer(m_stream); }
+
+    void expect(Wait wait, Clock::duration time) {
+        m_wait = wait;
+        m_deadline = Clock::now() + time;
+        if (!m_watching || m_watchAt > m_deadline)
+            watchUntil(m_deadline);
+    }
+
+    void watchUntil(Clock::time_point at) {
+        m_watching = true;
+        m_watchAt = at;
+        m_watch.expires_at(at);
+        m_watch.async_wait([weak = this->weak_from_this()](beast::error_code error) {
+            if (const auto self = weak.lock(); self && !error)
+                self->watched();
+        });
+    }
+
+    void watched() {
+        m_watching = false;
+        if (m_wait == Wait::Nothing)
+            return;
+        if (Clock::now() < m_deadline)
+            return watchUntil(m_deadline);
+        beast::error_code ignored;
+        if (m_wait == Wait::Request) {
+            // The read is cancelled, and the client told why.
+            m_timedOut = true;
+            tcpStream().socket().cancel(ignored);
+        } else {
+            tcpStream().socket().close(ignored);
+        }
+        m_wait = Wait::Nothing;
+    }
 
     // Reads as far as the bytes received allow, then answers or receives more.
     void next() {
@@ -172,27 +217,39 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
             return;
         switch (m_reader.advance()) {
         case RequestReader::Step::NeedMore:
-            if (!m_reader.between() && !m_deadlineArmed)
-                armDeadline();
             return receive();
         case RequestReader::Step::Continue:
-            return write(std::string(kContinue), {}, {}, false);
+            return write(std::string(kContinue), {}, {}, false, true);
         case RequestReader::Step::Done:
-            disarmDeadline();
+            m_wait = Wait::Nothing;
             return answer(m_reader.request());
         case RequestReader::Step::Refused:
-            disarmDeadline();
+            m_wait = Wait::Nothing;
             return refuse(m_reader.refusal().status, m_reader.refusal().method, m_reader.refusal().path);
         }
     }
 
     void receive() {
+        // The time of a request runs from its first byte, over all the reads it takes.
         if (m_reader.between())
-            tcpStream().expires_after(m_front.options.idleTime);
-        else
-            tcpStream().expires_at(m_requestEnd +
-                                   kLingerTime); // the request deadline answers first, with 408
+            expect(Wait::Idle, m_front.options.idleTime);
+        else if (m_wait != Wait::Request)
+            expect(Wait::Request, m_front.options.requestTime);
         const std::span<char> room = m_reader.room(kReadPiece);
+        if constexpr (!kTls) {
+            // Right after a reply the client's next request has often arrived already: it is
+            // taken without waiting for the socket's readiness.
+            if (m_replied) {
+                m_replied = false;
+                beast::error_code error;
+                tcp::socket& socket = tcpStream().socket();
+                if (!socket.non_blocking())
+                    socket.non_blocking(true, error);
+                const std::size_t n = socket.read_some(net::buffer(room.data(), room.size()), error);
+                if (error != net::error::would_block)
+                    return received(error, n);
+            }
+        }
         m_stream.async_read_some(net::buffer(room.data(), room.size()),
                                  [self = this->shared_from_this()](beast::error_code error, std::size_t n) {
                                      self->received(error, n);
@@ -208,30 +265,6 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
             return; // the client left, or an idle connection timed out: the session ends
         m_reader.received(count);
         next();
-    }
-
-    // The time of a request that takes more than one read runs from its first byte; once it has
-    // passed, the read is cancelled and the client gets 408.
-    void armDeadline() {
-        m_deadlineArmed = true;
-        m_requestEnd = Clock::now() + m_front.options.requestTime;
-        m_requestDeadline.expires_at(m_requestEnd);
-        m_requestDeadline.async_wait(
-            [self = this->shared_from_this(), round = m_deadlineRound](beast::error_code waited) {
-                if (waited || round != self->m_deadlineRound)
-                    return;
-                self->m_timedOut = true;
-                beast::error_code ignored;
-                self->tcpStream().socket().cancel(ignored);
-            });
-    }
-
-    void disarmDeadline() {
-        if (!m_deadlineArmed)
-            return;
-        m_deadlineArmed = false;
-        ++m_deadlineRound;
-        m_requestDeadline.cancel();
     }
 
     void answer(IncomingRequest& request) {
@@ -287,8 +320,9 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
 
     // Sends a head and its body (or the file's first piece); then the rest of the file, then the
     // next request or the close.
+    // A 100 Continue (`interim`) goes out within the request's own time.
     void write(std::string head, std::shared_ptr<const std::string> body,
-               std::shared_ptr<const ReplyFile> file, bool closeAfter) {
+               std::shared_ptr<const ReplyFile> file, bool closeAfter, bool interim = false) {
         m_head = std::move(head);
         m_body = std::move(body);
         m_file = std::move(file);
@@ -299,7 +333,9 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
             parts[1] = net::buffer(*m_body);
         else if (m_file && !readPiece(parts[1]))
             return;
-        tcpStream().expires_after(m_front.options.sendTime);
+        m_interim = interim;
+        if (!interim)
+            expect(Wait::Send, m_front.options.sendTime);
         net::async_write(m_stream, parts,
                          [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                              self->written(error);
@@ -327,32 +363,34 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
             net::const_buffer piece;
             if (!readPiece(piece))
                 return;
-            tcpStream().expires_after(m_front.options.sendTime);
+            expect(Wait::Send, m_front.options.sendTime);
             net::async_write(
                 m_stream, piece,
                 [self = this->shared_from_this()](beast::error_code e, std::size_t) { self->written(e); });
             return;
         }
+        if (!m_interim)
+            m_wait = Wait::Nothing;
         m_body.reset();
         m_file.reset();
         m_piece.reset();
         if (m_closeAfter)
             return close();
+        m_replied = true;
         next();
     }
 
     // A graceful close: no more replies. What the client still sends is taken and dropped for a
     // while, so that it reads the reply instead of a reset.
     void close() {
+        expect(Wait::Linger, kLingerTime);
         if constexpr (kTls) {
-            tcpStream().expires_after(kLingerTime);
             m_stream.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
         } else {
             beast::error_code ignored;
             tcpStream().socket().shutdown(tcp::socket::shutdown_send, ignored);
             if (!m_refused && m_reader.buffered() == 0 && tcpStream().socket().available(ignored) == 0)
                 return;
-            tcpStream().expires_after(kLingerTime);
             linger();
         }
     }
@@ -373,10 +411,12 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     std::string m_key;
     std::size_t m_bytes;
     RequestReader m_reader;
-    net::steady_timer m_requestDeadline;
-    Clock::time_point m_requestEnd;
-    bool m_deadlineArmed = false;
-    unsigned m_deadlineRound = 0; // a deadline that fired for a request already answered is ignored
+
+    net::steady_timer m_watch;
+    bool m_watching = false;
+    Clock::time_point m_watchAt;  // when the timer fires
+    Clock::time_point m_deadline; // when the wait ends
+    Wait m_wait = Wait::Nothing;
     bool m_timedOut = false;
 
     // The request being answered: what its reply's head and the log line need.
@@ -393,35 +433,34 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     std::uint64_t m_fileSent = 0;
     std::unique_ptr<char[]> m_piece;
     bool m_closeAfter = false;
+    bool m_interim = false;
+    bool m_replied = false; // a reply has just gone out
 };
 
 } // namespace
 
-void FrontShared::accept(std::size_t index) {
-    net::io_context& context = *contexts[nextContext++ % contexts.size()];
-    listeners[index].acceptor->async_accept(
-        context, [this, index](beast::error_code error, tcp::socket socket) {
+void FrontShared::accept(std::size_t index, std::size_t context) {
+    Listener& listener = listeners[index];
+    listener.acceptors[context]->async_accept(
+        listener.peers[context], [this, index, context](beast::error_code error, tcp::socket socket) {
             if (stopping || error == net::error::operation_aborted)
                 return;
             if (!error) {
-                admit(index, std::move(socket));
-                return accept(index);
+                admit(index, std::move(socket), listeners[index].peers[context]);
+                return accept(index, context);
             }
             // Out of files or memory: try again in a moment rather than spin.
-            Listener& listener = listeners[index];
-            listener.pause->expires_after(std::chrono::milliseconds(50));
-            listener.pause->async_wait([this, index](beast::error_code waited) {
+            net::steady_timer& pause = *listeners[index].pauses[context];
+            pause.expires_after(std::chrono::milliseconds(50));
+            pause.async_wait([this, index, context](beast::error_code waited) {
                 if (!waited && !stopping)
-                    accept(index);
+                    accept(index, context);
             });
         });
 }
 
-void FrontShared::admit(std::size_t index, tcp::socket socket) {
+void FrontShared::admit(std::size_t index, tcp::socket socket, const tcp::endpoint& peer) {
     beast::error_code error;
-    const tcp::endpoint peer = socket.remote_endpoint(error);
-    if (error)
-        return;
     std::string key = peerKey(peer);
     const Listener& listener = listeners[index];
     const std::size_t bytes = connectionBytes(options.limits) + (listener.tls ? kTlsSession : 0);
@@ -431,16 +470,15 @@ void FrontShared::admit(std::size_t index, tcp::socket socket) {
         return;
     }
     socket.set_option(tcp::no_delay(true), error);
-    const auto executor = socket.get_executor();
     if (listener.tls) {
         using TlsStream = beast::ssl_stream<beast::tcp_stream>;
         auto session = std::make_shared<Session<TlsStream>>(
             *this, TlsStream(std::move(socket), *listener.tls), index, std::move(key), bytes);
-        net::post(executor, [session] { session->start(); });
+        session->start();
     } else {
         auto session = std::make_shared<Session<beast::tcp_stream>>(
             *this, beast::tcp_stream(std::move(socket)), index, std::move(key), bytes);
-        net::post(executor, [session] { session->start(); });
+        session->start();
     }
 }
 
@@ -505,32 +543,39 @@ int HttpFront::listen(const std::string& host, int port, std::shared_ptr<TlsCont
         return -1;
     }
     FrontShared::Listener listener;
-    net::io_context& context = *m_shared->contexts.front();
-    listener.acceptor = std::make_unique<tcp::acceptor>(context);
-    beast::error_code assigned;
-    listener.acceptor->assign(family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, assigned);
-    if (assigned) {
-        ::close(fd);
-        error = "cannot listen on " + host + ":" + std::to_string(port);
-        return -1;
+    for (const auto& context : m_shared->contexts) {
+        beast::error_code assigned;
+        const int copy = listener.acceptors.empty() ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        auto acceptor = std::make_unique<tcp::acceptor>(*context);
+        if (copy >= 0)
+            acceptor->assign(family == AF_INET6 ? tcp::v6() : tcp::v4(), copy, assigned);
+        if (copy < 0 || assigned) {
+            if (copy >= 0)
+                ::close(copy);
+            error = "cannot listen on " + host + ":" + std::to_string(port);
+            return -1;
+        }
+        listener.acceptors.push_back(std::move(acceptor));
+        listener.pauses.push_back(std::make_unique<net::steady_timer>(*context));
+        listener.peers.emplace_back();
     }
-    listener.pause = std::make_unique<net::steady_timer>(context);
     if (tls) {
         // The context shares the loaded certificate and key.
         SSL_CTX_up_ref(tls->get());
         listener.tls = std::make_shared<net::ssl::context>(tls->get());
     }
-    const int bound = listener.acceptor->local_endpoint(assigned).port();
+    beast::error_code unknown;
+    const int bound = listener.acceptors.front()->local_endpoint(unknown).port();
     m_shared->listeners.push_back(std::move(listener));
     return bound;
 }
 
 void HttpFront::start() {
     FrontShared& shared = *m_shared;
-    for (std::size_t i = 0; i < shared.listeners.size(); ++i)
-        net::post(*shared.contexts.front(), [&shared, i] { shared.accept(i); });
     for (std::size_t i = 0; i < shared.contexts.size(); ++i) {
         net::io_context& context = *shared.contexts[i];
+        for (std::size_t listener = 0; listener < shared.listeners.size(); ++listener)
+            net::post(context, [&shared, listener, i] { shared.accept(listener, i); });
         shared.guards.push_back(net::make_work_guard(context));
         shared.logTimers.push_back(std::make_unique<net::steady_timer>(context));
         net::post(context, [&shared, i] { shared.flushLogs(i); });

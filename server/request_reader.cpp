@@ -13,7 +13,7 @@ namespace ql {
 namespace http = boost::beast::http;
 
 struct RequestReader::Parser {
-    http::request_parser<http::string_body> beast;
+    std::optional<http::request_parser<http::string_body>> beast;
 };
 
 namespace {
@@ -49,7 +49,8 @@ bool single(const http::fields& fields, http::field name) {
 
 } // namespace
 
-RequestReader::RequestReader(const HttpLimits& limits) : m_limits(limits) {}
+RequestReader::RequestReader(const HttpLimits& limits)
+    : m_limits(limits), m_parser(std::make_unique<Parser>()) {}
 
 RequestReader::~RequestReader() = default;
 
@@ -73,8 +74,8 @@ void RequestReader::received(std::size_t count) {
 RequestReader::Step RequestReader::refuse(int status, std::string reason) {
     m_refusal.status = status;
     m_refusal.reason = std::move(reason);
-    if (m_parser && !m_parser->beast.get().method_string().empty()) {
-        const http::request<http::string_body>& message = m_parser->beast.get();
+    if (m_reading && !m_parser->beast->get().method_string().empty()) {
+        const http::request<http::string_body>& message = m_parser->beast->get();
         m_refusal.method = std::string(message.method_string());
         std::string query;
         if (!targetPath(message.target(), m_refusal.path, query))
@@ -94,7 +95,7 @@ RequestReader::Step RequestReader::advance() {
 }
 
 std::optional<RequestReader::Step> RequestReader::readHead() {
-    if (!m_parser) {
+    if (!m_reading) {
         // Empty lines before a request line are skipped, as a client may send one after a body,
         // and count toward the head's bound.
         while (m_end - m_begin >= 2 && m_buffer[m_begin] == '\r' && m_buffer[m_begin + 1] == '\n') {
@@ -105,10 +106,11 @@ std::optional<RequestReader::Step> RequestReader::readHead() {
             return refuse(431, "empty lines past the head's bound");
         if (m_begin == m_end || (m_end - m_begin == 1 && m_buffer[m_begin] == '\r'))
             return Step::NeedMore;
-        m_parser = std::make_unique<Parser>();
-        m_parser->beast.header_limit(static_cast<std::uint32_t>(m_limits.maxHeadBytes));
-        m_parser->beast.body_limit(boost::none); // checked with the head, after the coding
-        m_parser->beast.eager(false); // the head alone first: it is checked before any body byte is kept
+        m_reading = true;
+        http::request_parser<http::string_body>& parser = m_parser->beast.emplace();
+        parser.header_limit(static_cast<std::uint32_t>(m_limits.maxHeadBytes));
+        parser.body_limit(boost::none); // checked with the head, after the coding
+        parser.eager(false);            // the head alone first: it is checked before any body byte is kept
     }
     const std::string_view data(m_buffer.data() + m_begin, m_end - m_begin);
     if (!m_lineEnded) {
@@ -121,7 +123,7 @@ std::optional<RequestReader::Step> RequestReader::readHead() {
         m_lineEnded = end != std::string_view::npos;
     }
     boost::system::error_code error;
-    const std::size_t taken = m_parser->beast.put(boost::asio::buffer(data.data(), data.size()), error);
+    const std::size_t taken = m_parser->beast->put(boost::asio::buffer(data.data(), data.size()), error);
     m_begin += taken;
     m_headTaken += taken;
     m_lineScanned -= std::min(m_lineScanned, taken);
@@ -143,7 +145,7 @@ std::optional<RequestReader::Step> RequestReader::readHead() {
 }
 
 std::optional<RequestReader::Step> RequestReader::checkHead() {
-    const http::request<http::string_body>& message = m_parser->beast.get();
+    const http::request<http::string_body>& message = m_parser->beast->get();
     if (m_skipped + m_headTaken > m_limits.maxHeadBytes)
         return refuse(431, "request head too large");
     if (static_cast<std::size_t>(std::distance(message.begin(), message.end())) > m_limits.maxHeaders)
@@ -159,7 +161,7 @@ std::optional<RequestReader::Step> RequestReader::checkHead() {
     const std::string_view coding = message[http::field::content_encoding];
     if (!coding.empty() && !iequal(coding, "identity"))
         return refuse(415, "compressed request bodies are not accepted");
-    const std::uint64_t length = m_parser->beast.content_length().value_or(0);
+    const std::uint64_t length = m_parser->beast->content_length().value_or(0);
     if (length > m_limits.maxBodyBytes)
         return refuse(413, "request body too large");
     m_expectContinue =
@@ -169,7 +171,7 @@ std::optional<RequestReader::Step> RequestReader::checkHead() {
 }
 
 RequestReader::Step RequestReader::readBody() {
-    http::request_parser<http::string_body>& parser = m_parser->beast;
+    http::request_parser<http::string_body>& parser = *m_parser->beast;
     if (!parser.is_done()) {
         if (m_expectContinue && !m_continueAsked) {
             m_continueAsked = true;
@@ -192,7 +194,7 @@ RequestReader::Step RequestReader::readBody() {
 }
 
 void RequestReader::finish() {
-    http::request<http::string_body> message = m_parser->beast.release();
+    http::request<http::string_body> message = m_parser->beast->release();
     IncomingRequest& request = m_request;
     request.method = std::string(message.method_string());
     request.minorVersion = message.version() == 10 ? 0 : 1;
@@ -206,7 +208,8 @@ void RequestReader::finish() {
     }
     request.body = std::move(message.body());
 
-    m_parser.reset();
+    m_parser->beast.reset();
+    m_reading = false;
     m_headRead = m_lineEnded = m_expectContinue = m_continueAsked = false;
     m_skipped = m_headTaken = m_lineScanned = 0;
     if (m_begin == m_end) {

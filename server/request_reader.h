@@ -47,7 +47,7 @@ class RequestReader {
     IncomingRequest& request() { return m_request; }
     const Refusal& refusal() const { return m_refusal; }
     // No byte of a next request has arrived (empty lines between requests count as bytes).
-    bool between() const { return m_begin == m_end && !m_parser && m_skipped == 0; }
+    bool between() const { return m_begin == m_end && !m_reading && m_skipped == 0; }
     // Bytes held for requests not read yet.
     std::size_t buffered() const { return m_end - m_begin; }
 
@@ -68,7 +68,8 @@ class RequestReader {
     std::size_t m_headTaken = 0;        // bytes of this head the parser has taken
     std::size_t m_lineScanned = 0;      // bytes looked at for the end of the request line
     bool m_lineEnded = false;
-    std::unique_ptr<Parser> m_parser; // the request being read
+    std::unique_ptr<Parser> m_parser; // made once, holds the request being read
+    bool m_reading = false;           // a request line has begun
     bool m_headRead = false;
     bool m_expectContinue = false;
     bool m_continueAsked = false;
