@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "  --per-address N    open connections allowed per client address (default 64); a proxy\n"
     "                     is one address, so keep its connections to an instance below this\n"
     "  --memory-budget MB the memory all connections may hold together (default 1024); each is\n"
-    "                     counted at the most it can hold, about 110 KB (190 KB with TLS), so\n"
+    "                     counted at the most it can hold, 144 KB (224 KB with TLS), so\n"
     "                     this also caps the open connections\n";
 
 } // namespace
