@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # qingluan-server's HTTP front against the hand-written front it replaced, in one run: builds the
 # server of that commit into a scratch folder, starts it and today's server on free loopback
-# ports with data folders of their own, runs server-load against each in turn (ROUNDS times,
-# best of each kept) and prints every figure's ratio, today's over the old front's, beside each
+# ports with data folders of their own, measures each figure of server-load on both in turn
+# (ROUNDS times, the best of each kept, so that the load others put on the machine meanwhile
+# falls on both alike) and prints every figure's ratio, today's over the old front's, beside each
 # page's ratio to the trivial page /health on the same server.
 #   bench/server_baseline.sh [build folder of today's tree, default build/release]
 # Environment: ROUNDS (default 2), SECONDS_PER_FIGURE (default 3).
@@ -45,29 +46,37 @@ start() {
 old=$(start "$scratch/build/server/qingluan-server" old)
 new=$(start "$build/server/qingluan-server" new)
 
-# "page mode req/s ratio-to-health" per figure, best of the rounds.
-for round in $(seq "$rounds"); do
-    for name in old new; do
-        url=$old
-        [[ $name == new ]] && url=$new
-        "$build/bench/server-load" "$url" --seconds "$seconds" >"$scratch/$name-$round.txt" || true
+# Each figure of both servers in turn, ROUNDS times: "page|mode|req/s|ratio to /health" per line.
+pages=("/health" "data page j=100" "data page j=1" "query token" "query (token" "time service A")
+for mode in kept-alive fresh; do
+    for page in "${pages[@]}"; do
+        for round in $(seq "$rounds"); do
+            for name in old new; do
+                url=$old
+                [[ $name == new ]] && url=$new
+                "$build/bench/server-load" "$url" --only "$page" --mode "$mode" --seconds "$seconds" |
+                    grep -F "$page" | grep ' req/s ' | awk -v m="$mode" '{
+                        split($0, part, / +req\/s/); head = part[1]; rate = head; sub(/.* /, "", rate);
+                        sub(/ +[0-9.]+$/, "", head); sub(/ +[^ ]+$/, "", head);
+                        print head "@" m "|" rate "|" $NF }' >>"$scratch/$name.txt" || true
+            done
+        done
     done
 done
-figures() {
-    cat "$scratch/$1"-*.txt | awk '/ req\/s /{
-        n = split($0, part, / +req\/s/); head = part[1]; rate = head; sub(/.* /, "", rate); sub(/ +[0-9.]+$/, "", head);
-        mode = head; sub(/.* /, "", mode); page = head; sub(/ +[^ ]+$/, "", page);
-        ratio = $NF; key = page "@" mode;
-        if (!(key in best) || rate + 0 > best[key] + 0) { best[key] = rate; health[key] = ratio }
-    } END { for (k in best) print k "|" best[k] "|" health[k] }'
+best() {
+    awk -F'|' '{ if (!($1 in rate) || $2 + 0 > rate[$1] + 0) { rate[$1] = $2; floor[$1] = $3 } }
+        END { for (k in rate) print k "|" rate[k] "|" floor[k] }' "$scratch/$1.txt" | sort
 }
 echo "qingluan-server, today's front against the hand-written front of $baseline: $(nproc) cores, 20 clients,"
-echo "best of $rounds rounds of $seconds s per figure"
+echo "each figure of both in turn, best of $rounds rounds of $seconds s"
 printf '%-22s %-11s %11s %11s %9s %16s %16s\n' page mode "old req/s" "new req/s" "new/old" "old to /health" "new to /health"
-join -t '|' <(figures old | sort) <(figures new | sort) | while IFS='|' read -r key oldRate oldHealth newRate newHealth; do
+join -t '|' <(best old) <(best new) | while IFS='|' read -r key oldRate oldHealth newRate newHealth; do
     awk -v p="${key%@*}" -v m="${key#*@}" -v o="$oldRate" -v n="$newRate" -v oh="$oldHealth" -v nh="$newHealth" \
         'BEGIN { printf "%-22s %-11s %11.0f %11.0f %8.2fx %16.2f %16.2f\n", p, m, o, n, n / o, oh, nh }'
 done
+# The program's mix with and without slow clients holding connections (part 2 of server-load).
 for name in old new; do
-    echo "$name front, normal clients with slow ones: $(grep -h 'normal clients' "$scratch/$name"-*.txt | sed 's/.*: ratio/ratio/' | tr '\n' ' ')"
+    url=$old
+    [[ $name == new ]] && url=$new
+    "$build/bench/server-load" "$url" --seconds "$seconds" | grep 'normal clients' | sed "s/^/$name front: /"
 done
