@@ -40,7 +40,8 @@ void checkReply(const ql::HttpReply& reply, bool keepAlive, int minorVersion) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_dir = (std::filesystem::temp_directory_path() / ("ql_fuzz_request_" + std::to_string(getpid()))).string();
+    g_dir =
+        (std::filesystem::temp_directory_path() / ("ql_fuzz_request_" + std::to_string(getpid()))).string();
     if (!ql::prepareDataDir(g_dir).empty())
         std::abort();
     std::atexit([] { std::filesystem::remove_all(g_dir); });
