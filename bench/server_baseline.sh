@@ -32,7 +32,8 @@ cmake -S "$scratch/tree" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWith
 cmake --build "$scratch/build" --target qingluan-server >/dev/null
 cmake --build "$build" --target qingluan-server server-load >/dev/null
 
-# Starts a server on a free port; its base address.
+# Starts a server on a free port and sets `base` to its address (not in a subshell, so that the
+# cleanup knows its process).
 start() {
     local binary=$1 name=$2
     "$binary" --listen 127.0.0.1:0 --data "$scratch/data-$name" >"$scratch/$name.out" 2>/dev/null &
@@ -41,10 +42,12 @@ start() {
         grep -q '^listening on ' "$scratch/$name.out" 2>/dev/null && break
         sleep 0.1
     done
-    sed -n 's/^listening on //p' "$scratch/$name.out" | head -n 1
+    base=$(sed -n 's/^listening on //p' "$scratch/$name.out" | head -n 1)
 }
-old=$(start "$scratch/build/server/qingluan-server" old)
-new=$(start "$build/server/qingluan-server" new)
+start "$scratch/build/server/qingluan-server" old
+old=$base
+start "$build/server/qingluan-server" new
+new=$base
 
 # Each figure of both servers in turn, ROUNDS times: "page|mode|req/s|ratio to /health" per line.
 pages=("/health" "data page j=100" "data page j=1" "query token" "query (token" "time service A")
