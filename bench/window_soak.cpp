@@ -11,10 +11,6 @@
 // (a timer ticks every 10 ms; the longest gap between two ticks, less the period). It exits 1 when
 // a draw missed a step.
 
-#include "../tests/app/recording_messages.h"
-#include "../tests/app/server_addresses.h"
-#include "../tests/chat/x11_desktop.h"
-#include "../tests/server/server_process.h"
 #include "app/application.h"
 #include "app/controllers/chat_sender.h"
 #include "app/controllers/formula_search_controller.h"
@@ -31,7 +27,11 @@
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "draw/lottery_kind.h"
+#include "support/recording_messages.h"
+#include "support/server_addresses.h"
+#include "support/server_process.h"
 #include "ui/qt_text.h"
+#include "x11_desktop.h"
 
 #include <QApplication>
 #include <QCheckBox>

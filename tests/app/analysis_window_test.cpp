@@ -2,7 +2,7 @@
 // history read from a qingluan-server on a free loopback port: the window and the engine call the
 // same core functions, so they must show the same.
 
-#include "../server/server_process.h"
+#include "support/server_process.h"
 #include "app/application.h"
 #include "app/controllers/draw_clock_controller.h"
 #include "app/controllers/history_controller.h"
@@ -19,9 +19,9 @@
 #include "app/windows/start_window.h"
 #include "chat/clipboard.h"
 #include "draw/draw_history.h"
-#include "pump_events.h"
-#include "recording_messages.h"
-#include "server_addresses.h"
+#include "support/pump_events.h"
+#include "support/recording_messages.h"
+#include "support/server_addresses.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "app/windows/favourites_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "app/widgets/link_label.h"
 #include "app/windows/favourites_window.h"
 #include "app/windows/main_window.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 #include "store/seed_image.h"
 #include "store/table_store.h"
 

@@ -5,7 +5,7 @@
 #include "app/windows/main_window.h"
 #include "fixture_history.h"
 #include "formula/formula_length.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -10,8 +10,8 @@
 #include "fixture_history.h"
 #include "plans/formula_verify.h"
 #include "plans/plan_family.h"
-#include "pump_events.h"
-#include "recording_messages.h"
+#include "support/pump_events.h"
+#include "support/recording_messages.h"
 
 #include <QComboBox>
 #include <QLabel>

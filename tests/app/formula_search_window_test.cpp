@@ -2,7 +2,7 @@
 // serves: the link starts and stops the search, found formulas go to the top of the list, the list
 // limit ends the search, and the program can close while the search runs.
 
-#include "../server/server_process.h"
+#include "support/server_process.h"
 #include "app/application.h"
 #include "app/controllers/formula_search_controller.h"
 #include "app/models/found_list_model.h"
@@ -12,9 +12,9 @@
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "base/number_text.h"
-#include "pump_events.h"
-#include "recording_messages.h"
-#include "server_addresses.h"
+#include "support/pump_events.h"
+#include "support/recording_messages.h"
+#include "support/server_addresses.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "app/widgets/web_address.h"
 #include "app/windows/main_window.h"
 #include "net/http_request.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 
 #include <QLabel>
 #include <QTest>

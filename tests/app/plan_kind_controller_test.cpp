@@ -2,7 +2,7 @@
 #include "app/models/found_list_model.h"
 #include "app/pages/formula_page.h"
 #include "app/windows/main_window.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 #include "store/seed_image.h"
 #include "store/table_store.h"
 

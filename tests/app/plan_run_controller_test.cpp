@@ -6,7 +6,7 @@
 #include "fixture_history.h"
 #include "plans/plan_run.h"
 #include "plans/plan_text.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>

@@ -9,8 +9,8 @@
 #include "app/windows/main_window.h"
 #include "chat/clipboard.h"
 #include "fixture_history.h"
-#include "pump_events.h"
-#include "recording_messages.h"
+#include "support/pump_events.h"
+#include "support/recording_messages.h"
 #include "reduction/bet_reduction.h"
 
 #include <QCheckBox>

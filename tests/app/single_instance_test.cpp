@@ -2,8 +2,8 @@
 #include "app/single_instance.h"
 #include "app/windows/favourites_window.h"
 #include "app/windows/start_window.h"
-#include "pump_events.h"
-#include "recording_messages.h"
+#include "support/pump_events.h"
+#include "support/recording_messages.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,9 +10,9 @@
 #include "draw/data_page_request.h"
 #include "net/query_layout.h"
 #include "net/remote_query.h"
-#include "pump_events.h"
-#include "recording_messages.h"
-#include "server_addresses.h"
+#include "support/pump_events.h"
+#include "support/recording_messages.h"
+#include "support/server_addresses.h"
 
 #include <ql_build_settings.h>
 

@@ -5,7 +5,7 @@
 //
 //   window_screenshots DIR
 
-#include "../server/server_process.h"
+#include "support/server_process.h"
 #include "app/application.h"
 #include "app/controllers/formula_search_controller.h"
 #include "app/models/found_list_model.h"
@@ -18,8 +18,8 @@
 #include "app/widgets/message_sink.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
-#include "pump_events.h"
-#include "server_addresses.h"
+#include "support/pump_events.h"
+#include "support/server_addresses.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The windows against a qingluan-server started on a free loopback port.
 
-#include "../server/server_process.h"
+#include "support/server_process.h"
 #include "app/application.h"
 #include "app/controllers/bootstrap.h"
 #include "app/controllers/clock_calibration.h"
@@ -13,9 +13,9 @@
 #include "app/windows/start_window.h"
 #include "draw/draw_history.h"
 #include "net/self_update.h"
-#include "pump_events.h"
-#include "recording_messages.h"
-#include "server_addresses.h"
+#include "support/pump_events.h"
+#include "support/recording_messages.h"
+#include "support/server_addresses.h"
 
 #include <ql_build_settings.h>
 

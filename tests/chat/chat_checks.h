@@ -2,7 +2,7 @@
 // Checks the X11 chat tests share: a picture described as the test chat client logs it, and a
 // wait for the client's log that says what it holds when the wait fails.
 
-#include "../app/pump_events.h"
+#include "support/pump_events.h"
 #include "chat/picture.h"
 #include "picture_checksum.h"
 #include "x11_desktop.h"

@@ -2,10 +2,11 @@
 // client: the settings page's list, the text and picture sends, and the automatic send after a
 // new draw from qingluan-server.
 
-#include "../app/pump_events.h"
-#include "../app/recording_messages.h"
-#include "../app/server_addresses.h"
-#include "../server/server_process.h"
+#include "support/pump_events.h"
+#include "support/recording_messages.h"
+#include "support/server_addresses.h"
+#include "support/server_process.h"
+#include "support/xvfb_application.h"
 #include "app/application.h"
 #include "app/chat_settings.h"
 #include "app/controllers/chat_backend.h"
@@ -66,31 +67,11 @@ using test::pictureDescription;
 using test::pumpUntil;
 
 // One Xvfb and one QApplication on it for the whole program.
-test::XvfbServer* xvfb = nullptr;
-
-class XvfbEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        xvfb = new test::XvfbServer;
-        ASSERT_TRUE(xvfb->started()) << xvfb->error() << " (Xvfb is installed by tools/setup-deps.sh)";
-        setenv("DISPLAY", xvfb->display().c_str(), 1);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        static int argc = 1;
-        static char name[] = "chat_x11_tests";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override {
-        m_application.reset();
-        delete xvfb;
-        xvfb = nullptr;
-    }
-
-  private:
-    std::unique_ptr<QApplication> m_application;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+auto* const environment =
+    static_cast<test::XvfbApplication*>(::testing::AddGlobalTestEnvironment(new test::XvfbApplication("chat_x11_tests")));
+const test::XvfbServer* xvfbServer() {
+    return environment->server();
+}
 
 // A connection of the test's own, for what the program never does: closing another program's
 // window, reading the focus, writing the root's client list.
@@ -144,7 +125,7 @@ constexpr const char* kPlan = "青鸾 个位计划\n001-003期 12345 对\n004-00
 class ChatOnX11 : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(xvfb && xvfb->started());
+        ASSERT_TRUE(xvfbServer());
         window.move(0, 0);
         window.pages->setCurrentWidget(window.settingsPage);
         window.show();
@@ -380,7 +361,7 @@ TEST_F(ChatOnX11, APictureIs434By14PerLineInTheChosenColours) {
 class ChatAutomaticSend : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(xvfb && xvfb->started());
+        ASSERT_TRUE(xvfbServer());
         ASSERT_TRUE(m_server.started());
         ASSERT_TRUE(m_client.started());
         m_program = std::make_unique<Application>(m_folder.path(), m_messages, addressesOf(m_server.url()));

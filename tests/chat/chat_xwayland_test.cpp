@@ -4,7 +4,7 @@
 // The program serves the X11 clipboard itself and presses the keys through XTest, as on a desktop
 // whose chat client runs under XWayland.
 
-#include "../app/pump_events.h"
+#include "support/pump_events.h"
 #include "app/chat_settings.h"
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"

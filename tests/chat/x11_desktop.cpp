@@ -59,47 +59,6 @@ std::string unescaped(const std::string& text) {
 
 } // namespace
 
-XvfbServer::XvfbServer() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        m_error = "no pipe";
-        return;
-    }
-    // -displayfd: the server picks a free display number and writes it once it takes connections.
-    m_pid = spawn({XVFB_PROGRAM, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x800x24",
-                   "-nolisten", "tcp"});
-    close(fds[1]);
-    if (m_pid < 0) {
-        close(fds[0]);
-        m_error = std::string("cannot start ") + XVFB_PROGRAM;
-        return;
-    }
-    std::string number;
-    pollfd fd{fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && poll(&fd, 1, 100) >= 0) {
-        if (!(fd.revents & (POLLIN | POLLHUP)))
-            continue;
-        char buffer[16];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        number.append(buffer, static_cast<std::size_t>(got));
-        if (number.find('\n') != std::string::npos)
-            break;
-    }
-    close(fds[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) {
-        m_error = "Xvfb did not report its display";
-        return;
-    }
-    m_display = ":" + number.substr(0, number.find('\n'));
-}
-
-XvfbServer::~XvfbServer() {
-    stop(m_pid);
-}
-
 #if defined(WESTON_PROGRAM)
 WestonServer::WestonServer(const std::string& hostDisplay) {
     char folder[] = "/tmp/ql-weston-XXXXXX";

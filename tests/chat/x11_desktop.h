@@ -1,7 +1,8 @@
 #pragma once
-// The X11 desktop of the chat tests: an Xvfb server of their own on a display number it picks, or a
-// headless Wayland compositor with XWayland, and the test chat client (chat_client.cpp) showing
-// windows on it.
+// The X11 desktop of the chat tests: an Xvfb server of their own (support/xvfb_server.h), or a
+// Wayland compositor with XWayland, and the test chat client (chat_client.cpp) showing windows on it.
+
+#include "support/xvfb_server.h"
 
 #include <sys/types.h>
 
@@ -10,24 +11,6 @@
 #include <vector>
 
 namespace ql::test {
-
-class XvfbServer {
-  public:
-    // Starts Xvfb on a free display and waits until it takes connections (at most 20 s).
-    XvfbServer();
-    ~XvfbServer();
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-    bool started() const { return !m_display.empty(); }
-    const std::string& display() const { return m_display; } // ":N"
-    const std::string& error() const { return m_error; }
-
-  private:
-    pid_t m_pid = -1;
-    std::string m_display;
-    std::string m_error;
-};
 
 #if defined(WESTON_PROGRAM)
 // A weston with XWayland in a runtime folder of its own, drawn into a window of an X server (its

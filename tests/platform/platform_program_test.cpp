@@ -1,8 +1,8 @@
 // The program as a new user meets it, under Xvfb: the engine is not loaded until 超级链接框7 opens
 // the platform window from the qingluan-platform module, on the demo platform's home page.
 
-#include "../app/recording_messages.h"
-#include "../server/server_process.h"
+#include "support/recording_messages.h"
+#include "support/server_process.h"
 #include "app/application.h"
 #include "app/controllers/platform_opener.h"
 #include "app/windows/main_window.h"

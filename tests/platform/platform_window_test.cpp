@@ -1,7 +1,7 @@
 // The platform window against a qingluan-server on a free loopback port, under Xvfb.
 
-#include "../app/recording_messages.h"
-#include "../server/server_process.h"
+#include "support/recording_messages.h"
+#include "support/server_process.h"
 #include "app/controllers/platform_opener.h"
 #include "app/platform/platform_window.h"
 #include "app/widgets/web_address.h"

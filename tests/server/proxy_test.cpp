@@ -2,7 +2,7 @@
 // network client fetches the data page and runs both settings queries through the proxy, whose
 // round robin sends a query's token request and its POST to different instances.
 
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include "draw/data_page_request.h"
 #include "net/plain_read.h"

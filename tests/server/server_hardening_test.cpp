@@ -1,7 +1,7 @@
 // The server against hostile clients: each request that could cost it time or memory gets a
 // clear refusal within a bound, while a normal client keeps being answered within a second.
 
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include "net/query_layout.h"
 #include "net/scramble.h"

@@ -1,6 +1,6 @@
 // Kept-alive connections without delay, and several instances that share one token key.
 
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include "net/query_layout.h"
 #include "net/scramble.h"

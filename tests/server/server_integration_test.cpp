@@ -1,6 +1,6 @@
 // The server binary on a free loopback port, spoken to as the program speaks to it.
 
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include "base/text_split.h"
 #include "base/time_text.h"
