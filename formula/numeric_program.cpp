@@ -1,8 +1,6 @@
 #include "formula/numeric_program.h"
 
 #include "formula/formula_codes.h"
-#include "formula/formula_program.h"
-#include "formula/formula_rounding.h"
 
 #include <algorithm>
 
@@ -77,39 +75,44 @@ std::optional<OperatorCode> NumericProgram::roundedOperator(StepKind kind) {
     return static_cast<OperatorCode>(code);
 }
 
-std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program) {
-    if (!program.m_errorText.empty() || program.m_steps.empty() || program.m_slotCount > kMaxSlots ||
-        program.m_steps.back().target != program.m_result)
-        return std::nullopt;
+std::optional<NumericProgram> NumericProgram::from(const TracedProgram& program) {
     NumericProgram numeric;
-    numeric.m_fixed.reserve(program.m_literals.size() + program.m_constants.size());
-    numeric.m_drawLiterals.reserve(program.m_literals.size());
-    numeric.m_steps.reserve(program.m_steps.size());
+    if (!numeric.assign(program))
+        return std::nullopt;
+    return numeric;
+}
+
+bool NumericProgram::assign(const TracedProgram& program) {
+    if (!program.errorText.empty() || program.steps.empty() || program.slotCount > kMaxSlots ||
+        program.steps.back().target != program.result)
+        return false;
+    m_fixed.clear();
+    m_drawLiterals.clear();
+    m_steps.clear();
     double bounds[kMaxSlots];
-    std::fill_n(bounds, program.m_slotCount, kUnknownBound);
-    for (const FormulaLiteral& literal : program.m_literals) {
+    std::fill_n(bounds, program.slotCount, kUnknownBound);
+    for (const FormulaLiteral& literal : program.literals) {
         if (literal.drawDependent && !literal.whole)
-            return std::nullopt;
+            return false;
         if (literal.drawDependent) {
-            numeric.m_drawLiterals.push_back(
-                {literal.number, literal.weights, static_cast<std::uint8_t>(literal.slot)});
+            m_drawLiterals.push_back({literal.number, literal.weights, static_cast<std::uint8_t>(literal.slot)});
             // Nine in every place of the pattern.
             double largest = 0;
             for (std::size_t i = 0; i < literal.pattern.size(); ++i)
                 largest = largest * 10 + 9;
             bounds[literal.slot] = largest < kExactWholeBound ? largest : kUnknownBound;
         } else {
-            numeric.m_fixed.push_back({literal.number, static_cast<std::uint8_t>(literal.slot)});
+            m_fixed.push_back({literal.number, static_cast<std::uint8_t>(literal.slot)});
             bounds[literal.slot] = wholeBound(literal.number);
         }
     }
-    for (const FormulaConstant& constant : program.m_constants) {
-        numeric.m_fixed.push_back({constant.number, static_cast<std::uint8_t>(constant.slot)});
+    for (const FormulaConstant& constant : program.constants) {
+        m_fixed.push_back({constant.number, static_cast<std::uint8_t>(constant.slot)});
         bounds[constant.slot] = wholeBound(constant.number);
     }
-    for (const ProgramStep& step : program.m_steps) {
+    for (const ProgramStep& step : program.steps) {
         if (!isArithmetic(step.op) && !isNumericComparison(step.op))
-            return std::nullopt;
+            return false;
         const double a = bounds[step.first];
         const double b = bounds[step.second];
         const bool wholes = a >= 0 && b >= 0;
@@ -140,10 +143,10 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
             bound = kUnknownBound;
         bounds[step.target] = bound;
         // Whole operands, a whole result below 10^13 for every draw: exact, and its own text.
-        numeric.m_steps.push_back({kindOf(step.op, canBeExact && bound >= 0), static_cast<std::uint8_t>(step.first),
-                                   static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
+        m_steps.push_back({kindOf(step.op, canBeExact && bound >= 0), static_cast<std::uint8_t>(step.first),
+                            static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
     }
-    return numeric;
+    return true;
 }
 
 [[gnu::always_inline]] inline NumericProgram::LastResult NumericProgram::lastResult(const double (&digits)[5]) const {

@@ -1,12 +1,15 @@
-// Compiling a formula: the text evaluator reduces the formula's tokens once, with each value's
+// Tracing a formula: the text evaluator reduces the formula's tokens once, with each value's
 // text replaced by a marker of its slot, and every operator it applies becomes a program step.
+
+#include "formula/traced_program.h"
 
 #include "formula/expression_evaluator.h"
 #include "formula/formula_number_text.h"
-#include "formula/formula_program.h"
+
+#include "base/ascii_digit.h"
 
 #include <cstring>
-#include <vector>
+#include <optional>
 
 namespace ql {
 
@@ -19,26 +22,23 @@ bool isDrawLetter(char c) {
     return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e');
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The longest whole-number literal whose every value is exact as a double and as int64.
 constexpr std::size_t kLongestWholeLiteral = 15;
 
 // A literal's number without its letters, and for a whole one the weights its letters add.
-FormulaLiteral makeLiteral(std::uint32_t slot, std::string_view pattern) {
-    FormulaLiteral literal;
+void setLiteral(FormulaLiteral& literal, std::uint32_t slot, std::string_view pattern) {
     literal.slot = slot;
     literal.pattern = pattern;
+    literal.drawDependent = false;
     literal.whole = pattern.size() <= kLongestWholeLiteral;
+    literal.weights = {};
     for (const char c : pattern) {
         literal.drawDependent = literal.drawDependent || isDrawLetter(c);
         literal.whole = literal.whole && (isDigit(c) || isDrawLetter(c));
     }
     if (!literal.whole) {
         literal.number = literal.drawDependent ? 0 : readFormulaNumber(pattern);
-        return literal;
+        return;
     }
     std::int64_t constant = 0;
     std::array<std::int64_t, 5> weights{};
@@ -52,38 +52,39 @@ FormulaLiteral makeLiteral(std::uint32_t slot, std::string_view pattern) {
     literal.number = static_cast<double>(constant);
     for (std::size_t i = 0; i < weights.size(); ++i)
         literal.weights[i] = static_cast<double>(weights[i]);
-    return literal;
 }
-
-} // namespace
 
 // The evaluator whose operators record steps instead of computing texts.
 class FormulaTrace final : public ExpressionEvaluator {
   public:
-    explicit FormulaTrace(FormulaProgram& program) : m_program(program) {}
+    explicit FormulaTrace(TracedProgram& program) : m_program(program) {}
 
     // False when the formula needs the evaluator's cleaning, which the trace cannot follow.
     bool trace(std::string_view formula) {
         if (!preparesUnchanged(formula) || formula.find(kSlotMarker) != std::string_view::npos)
             return false;
+        m_program.literals.clear();
+        m_program.constants.clear();
+        m_program.steps.clear();
+        m_program.slotCount = 0;
         TokenList tokens;
         cutTokens(formula, tokens, true);
-        m_program.m_literals.reserve(tokens.size());
-        m_program.m_steps.reserve(tokens.size());
+        m_program.literals.reserve(tokens.size());
+        m_program.steps.reserve(tokens.size());
         for (Token& token : tokens) {
             // Number literals and the names of calls: their texts take the draw's characters.
             // Empty values stand for omitted arguments.
             if ((token.kind == TokenKind::Value && !token.text.empty()) || token.kind == TokenKind::Call) {
                 const std::uint32_t slot = newSlot();
-                m_program.m_literals.push_back(makeLiteral(slot, token.text));
+                setLiteral(m_program.literals.emplace_back(), slot, token.text);
                 token.text = marker(slot);
             } else if (token.kind == TokenKind::Value) {
                 token.text = marker(constantSlot(token.text));
             }
         }
         const std::string result = evaluateTokens(tokens);
-        m_program.m_errorText = errorMessage("", false);
-        m_program.m_result = m_program.m_errorText.empty() ? slotOf(result) : constantSlot("");
+        m_program.errorText = errorMessage("", false);
+        m_program.result = m_program.errorText.empty() ? slotOf(result) : constantSlot("");
         return true;
     }
 
@@ -99,12 +100,12 @@ class FormulaTrace final : public ExpressionEvaluator {
         const std::uint32_t first = slotOf(operand(1));
         const std::uint32_t second = oneOperand ? first : slotOf(operand(2));
         const std::uint32_t target = newSlot();
-        m_program.m_steps.push_back({code, first, second, target});
+        m_program.steps.push_back({code, first, second, target});
         setResult(marker(target));
     }
 
   private:
-    std::uint32_t newSlot() { return m_program.m_slotCount++; }
+    std::uint32_t newSlot() { return m_program.slotCount++; }
 
     // The marker and the slot's four bytes: short enough to stay inside the string.
     static std::string marker(std::uint32_t slot) {
@@ -115,7 +116,7 @@ class FormulaTrace final : public ExpressionEvaluator {
 
     std::uint32_t constantSlot(const std::string& text) {
         const std::uint32_t slot = newSlot();
-        m_program.m_constants.push_back({slot, text, readFormulaNumber(text)});
+        m_program.constants.push_back({slot, text, readFormulaNumber(text)});
         return slot;
     }
 
@@ -129,10 +130,8 @@ class FormulaTrace final : public ExpressionEvaluator {
         return constantSlot(text);
     }
 
-    FormulaProgram& m_program;
+    TracedProgram& m_program;
 };
-
-namespace {
 
 // The operators, in order, of a formula that is nothing but runs of digits and draw letters (at
 // most 15 to a run) joined by at most five single "+", "-", "*" or "/", as the search makes them;
@@ -169,57 +168,47 @@ std::optional<OperatorSequence> operatorSequence(std::string_view formula) {
     return sequence;
 }
 
-// Traced programs by operator sequence, with "1" for every run; a worker keeps its own.
+// Traced programs by operator sequence, with "1" for every run; a thread keeps its own.
 class ShapeCache {
   public:
-    const FormulaProgram* find(const OperatorSequence& sequence) {
-        std::optional<FormulaProgram>& entry = m_programs[sequence.index()];
+    const TracedProgram* find(const OperatorSequence& sequence) {
+        std::optional<TracedProgram>& entry = m_programs[sequence.index()];
         if (!entry) {
             std::string representative = "1";
             for (std::size_t i = 0; i < sequence.count; ++i)
                 representative.append(1, OperatorSequence::kOperators[(sequence.codes >> (2 * i)) & 3u])
                     .append(1, '1');
-            entry = FormulaProgram::traced(representative);
+            TracedProgram program;
+            if (FormulaTrace(program).trace(representative))
+                entry = std::move(program);
         }
         return entry ? &*entry : nullptr;
     }
 
   private:
-    std::vector<std::optional<FormulaProgram>> m_programs =
-        std::vector<std::optional<FormulaProgram>>(OperatorSequence{OperatorSequence::kLongest + 1, 0}.index());
+    std::vector<std::optional<TracedProgram>> m_programs =
+        std::vector<std::optional<TracedProgram>>(OperatorSequence{OperatorSequence::kLongest + 1, 0}.index());
 };
 
 } // namespace
 
-std::optional<FormulaProgram> FormulaProgram::traced(std::string_view formula) {
-    FormulaProgram program;
-    FormulaTrace trace(program);
-    if (!trace.trace(formula))
-        return std::nullopt;
-    return program;
-}
-
-std::optional<FormulaProgram> FormulaProgram::compile(std::string_view formula) {
-    std::optional<FormulaProgram> program;
+bool traceFormula(std::string_view formula, TracedProgram& program) {
     if (const std::optional<OperatorSequence> operators = operatorSequence(formula)) {
         thread_local ShapeCache shapes;
-        const FormulaProgram* shape = shapes.find(*operators);
-        if (shape && shape->m_literals.size() == operators->count + 1) {
+        const TracedProgram* shape = shapes.find(*operators);
+        if (shape && shape->literals.size() == operators->count + 1) {
             // The traced steps with this formula's runs for literals, in the same order.
             program = *shape;
             std::size_t begin = 0;
-            for (FormulaLiteral& literal : program->m_literals) {
+            for (FormulaLiteral& literal : program.literals) {
                 const std::size_t end = formula.find_first_of("+-*/", begin);
-                literal = makeLiteral(literal.slot, formula.substr(begin, end - begin));
+                setLiteral(literal, literal.slot, formula.substr(begin, end - begin));
                 begin = end == std::string_view::npos ? formula.size() : end + 1;
             }
+            return true;
         }
     }
-    if (!program)
-        program = traced(formula);
-    if (program)
-        program->m_numeric = NumericProgram::from(*program);
-    return program;
+    return FormulaTrace(program).trace(formula);
 }
 
 } // namespace ql
