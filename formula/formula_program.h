@@ -24,7 +24,8 @@ class FormulaProgram {
     // The evaluator's error text, the same for every draw; "" when the evaluation succeeds.
     const std::string& errorText() const { return m_traced.errorText; }
     // formulaDigits of the formula and this draw.
-    std::string digits(std::string_view drawNumber, const DrawDigits& digits, int count, bool keepOrder) const;
+    std::string digits(std::string_view drawNumber, const DrawDigits& digits, int count,
+                       bool keepOrder) const;
     // The digits of digits(drawNumber, digits, count, false) as bits.
     unsigned codeDigits(std::string_view drawNumber, const DrawDigits& digits, int count) const;
 

@@ -175,5 +175,4 @@ std::string_view formulaValueDigits(std::uint64_t significand, int exponent, Val
     return {zeros, length + static_cast<std::size_t>(-exponent)};
 }
 
-
 } // namespace ql

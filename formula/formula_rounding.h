@@ -35,7 +35,8 @@ inline constexpr double kTieMargin = 0x1p-51;
 inline constexpr std::array<double, 45> kScaleFactors = [] {
     std::array<double, 45> factors{};
     for (int power = 0; power <= kLargestExactPower; ++power) {
-        factors[static_cast<std::size_t>(kLargestExactPower + power)] = kPowersOfTen[static_cast<std::size_t>(power)];
+        factors[static_cast<std::size_t>(kLargestExactPower + power)] =
+            kPowersOfTen[static_cast<std::size_t>(power)];
         factors[static_cast<std::size_t>(kLargestExactPower - power)] =
             1.0 / kPowersOfTen[static_cast<std::size_t>(power)];
     }
@@ -78,8 +79,8 @@ inline constexpr std::array<double, 45> kScaleFactors = [] {
     // 10^-power, rounded once either way.
     const int divide = power > 0 ? power : 0;
     const int multiply = power < 0 ? -power : 0;
-    const double value =
-        digits / kPowersOfTen[static_cast<std::size_t>(divide)] * kPowersOfTen[static_cast<std::size_t>(multiply)];
+    const double value = digits / kPowersOfTen[static_cast<std::size_t>(divide)] *
+                         kPowersOfTen[static_cast<std::size_t>(multiply)];
     rounded = std::copysign(value, x);
     return true;
 }

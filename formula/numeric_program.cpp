@@ -30,7 +30,8 @@ double wholeBound(double number) {
 
 } // namespace
 
-[[gnu::always_inline]] inline double NumericProgram::stepResult(StepKind kind, double a, double b, bool& empty) {
+[[gnu::always_inline]] inline double NumericProgram::stepResult(StepKind kind, double a, double b,
+                                                                bool& empty) {
     empty = false;
     switch (kind) {
     case kindOf(OperatorCode::Multiply):
@@ -95,7 +96,8 @@ bool NumericProgram::assign(const TracedProgram& program) {
         if (literal.drawDependent && !literal.whole)
             return false;
         if (literal.drawDependent) {
-            m_drawLiterals.push_back({literal.number, literal.weights, static_cast<std::uint8_t>(literal.slot)});
+            m_drawLiterals.push_back(
+                {literal.number, literal.weights, static_cast<std::uint8_t>(literal.slot)});
             // Nine in every place of the pattern.
             double largest = 0;
             for (std::size_t i = 0; i < literal.pattern.size(); ++i)
@@ -144,12 +146,13 @@ bool NumericProgram::assign(const TracedProgram& program) {
         bounds[step.target] = bound;
         // Whole operands, a whole result below 10^13 for every draw: exact, and its own text.
         m_steps.push_back({kindOf(step.op, canBeExact && bound >= 0), static_cast<std::uint8_t>(step.first),
-                            static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
+                           static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
     }
     return true;
 }
 
-[[gnu::always_inline]] inline NumericProgram::LastResult NumericProgram::lastResult(const double (&digits)[5]) const {
+[[gnu::always_inline]] inline NumericProgram::LastResult
+NumericProgram::lastResult(const double (&digits)[5]) const {
     // Every slot a step reads is written first: by the fixed values, the literals or a step.
     double values[kMaxSlots];
     for (const FixedValue& fixed : m_fixed)
@@ -202,8 +205,8 @@ std::string_view NumericProgram::resultDigits(const double (&digits)[5], ValueDi
     double rounded = 0;
     int power = 0;
     if (rounding_detail::roundedDigitsWithoutBranches(last.number, rounded, power)) [[likely]]
-        return formulaValueDigits(static_cast<std::uint64_t>(rounded), rounding_detail::kSignificantDigits - 1 - power,
-                                  buffer);
+        return formulaValueDigits(static_cast<std::uint64_t>(rounded),
+                                  rounding_detail::kSignificantDigits - 1 - power, buffer);
     if (std::isfinite(last.number))
         return formulaValueDigits(roundTrippedSlowly(last.number), buffer);
     // Of "inf", "-inf" and "nan", the pool drops at most the first character: the minus.

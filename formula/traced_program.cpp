@@ -159,7 +159,8 @@ std::optional<OperatorSequence> operatorSequence(std::string_view formula) {
         const char* op = std::strchr(OperatorSequence::kOperators, c);
         if (c == '\0' || op == nullptr || run == 0 || sequence.count == OperatorSequence::kLongest)
             return std::nullopt;
-        sequence.codes |= static_cast<std::uint32_t>(op - OperatorSequence::kOperators) << (2 * sequence.count);
+        sequence.codes |= static_cast<std::uint32_t>(op - OperatorSequence::kOperators)
+                          << (2 * sequence.count);
         ++sequence.count;
         run = 0;
     }
@@ -186,8 +187,8 @@ class ShapeCache {
     }
 
   private:
-    std::vector<std::optional<TracedProgram>> m_programs =
-        std::vector<std::optional<TracedProgram>>(OperatorSequence{OperatorSequence::kLongest + 1, 0}.index());
+    std::vector<std::optional<TracedProgram>> m_programs = std::vector<std::optional<TracedProgram>>(
+        OperatorSequence{OperatorSequence::kLongest + 1, 0}.index());
 };
 
 } // namespace

@@ -81,9 +81,9 @@ class ProgramRun {
         }
         for (std::size_t i = 0, n = m_program.constants.size(); i < n; ++i) {
             const FormulaConstant& constant = m_program.constants[i];
-            m_values[constant.slot] = constant.text.empty()
-                                          ? kEmpty
-                                          : Value{constant.number, ValueKind::Constant, static_cast<std::uint32_t>(i)};
+            m_values[constant.slot] = constant.text.empty() ? kEmpty
+                                                            : Value{constant.number, ValueKind::Constant,
+                                                                    static_cast<std::uint32_t>(i)};
         }
         for (const ProgramStep& step : m_program.steps)
             m_values[step.target] = apply(step);
@@ -166,7 +166,8 @@ std::string tracedValue(const TracedProgram& program, std::string_view drawNumbe
 }
 
 std::string_view tracedValueCharacters(const TracedProgram& program, std::string_view drawNumber,
-                                       const DrawDigits& digits, ValueDigitsBuffer& buffer, std::string& text) {
+                                       const DrawDigits& digits, ValueDigitsBuffer& buffer,
+                                       std::string& text) {
     if (!program.errorText.empty())
         return {};
     ProgramRun run(program, drawNumber, digits);

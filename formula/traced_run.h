@@ -19,6 +19,7 @@ std::string tracedValue(const TracedProgram& program, std::string_view drawNumbe
 // The characters of that text that stay in the formula digits' pool (all but ".", "e", "-" and
 // "+"), kept in `buffer` for a number and in `text` otherwise.
 std::string_view tracedValueCharacters(const TracedProgram& program, std::string_view drawNumber,
-                                       const DrawDigits& digits, ValueDigitsBuffer& buffer, std::string& text);
+                                       const DrawDigits& digits, ValueDigitsBuffer& buffer,
+                                       std::string& text);
 
 } // namespace ql

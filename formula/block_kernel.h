@@ -1,0 +1,38 @@
+#pragma once
+// The inside of block_formula.h: a numeric program run over one block of draws in SIMD lanes, each
+// step over the whole block before the next, in the instruction set the processor offers (SSE2,
+// which every x86-64 processor has, or AVX2, chosen when the program runs). Lanes whose result
+// leaves the range these kernels cover exactly are reported for the one-draw path to redo.
+
+#include "formula/numeric_program.h"
+
+#include <cstdint>
+
+namespace ql::block_kernel {
+
+// Draws per block: four groups of four lanes of doubles.
+inline constexpr int kLanes = 16;
+
+// The draws of one block, by letter: digit[letter][lane]. Unused lanes hold any digits.
+struct Input {
+    alignas(32) double digit[5][kLanes];
+};
+
+// Works out pickCodeDigits of each lane's result and draw, for `wanted` codes (1 to 10), into
+// masks[lane]; returns the lanes (bit i for lane i) it could not: a step's result near a rounding
+// tie, outside the range the binary rounding covers, or not finite. Their masks are unspecified.
+using Kernel = std::uint32_t (*)(const NumericProgram& program, const Input& input, int wanted,
+                                 unsigned* masks);
+
+// Whether every step of the program is of a kind the kernels compute: +, -, *, / and the minus,
+// rounded or exact, and the numeric comparisons.
+bool runs(const NumericProgram& program);
+
+enum class InstructionSet { Sse2, Avx2 };
+
+// The kernel for an instruction set; nullptr where the processor lacks it.
+Kernel kernel(InstructionSet set);
+// The fastest kernel this processor runs.
+Kernel fastestKernel();
+
+} // namespace ql::block_kernel
