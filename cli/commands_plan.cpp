@@ -229,7 +229,7 @@ int runSearchCommand(const Invocation& call, Io& io) {
     request.planType = options.type;
     request.rows = std::make_shared<const std::vector<GridRow>>(history.rows);
     request.threads = static_cast<int>(call.integer("--threads", 0, 1, 1024));
-    request.path = call.has("--literal") ? FormulaPath::Literal : FormulaPath::Compiled;
+    request.path = call.has("--literal") ? FormulaPath::Literal : FormulaPath::Block;
     if (fromFile)
         request.feed = std::make_shared<FormulaListFeed>(readFormulaFile(call.value("--formulas", "")));
 

@@ -194,26 +194,33 @@ QL_LANES void fourDigits(vi v, vi* digits) {
     digits[3] = rest - digits[2] * 10;
 }
 
-// pickCodeDigits' walk over the pool, in eight lanes at once: each digit not seen yet is taken
-// while codes are still wanted.
+// pickCodeDigits' walk over the pool, in eight lanes at once: `seen` gathers every digit met,
+// `count` how many differ, and `codes` follows `seen` until the count passes the number wanted.
+// Each of the three depends on its own last value through one operation only, so the walks of
+// several lanes' vectors overlap.
 struct Pick {
     vi seen;
-    vi wanted; // codes still wanted
+    vi count;
+    vi codes;
 };
 
-QL_LANES void take(Pick& pick, vi digit, vi active) {
-    const vi bit = splat32(1) << digit;
-    const vi isNew = active & ((pick.seen & bit) == 0) & (pick.wanted > 0);
-    pick.seen |= bit & isNew;
-    pick.wanted += isNew; // isNew is -1 where set
+QL_LANES void take(Pick& pick, vi digit, vi active, vi wanted) {
+    const vi bit = (splat32(1) << digit) & active;
+    pick.count -= (bit & ~pick.seen) > 0; // -1 where the digit is new
+    pick.seen |= bit;
+    pick.codes = pick.count > wanted ? pick.codes : pick.seen;
 }
 
-QL_LANES bool anyWanted(const Pick& pick) {
+// Whether every lane of every pick has all the codes it wants.
+QL_LANES bool complete(const Pick* picks, vi wanted) {
+    vi short_{};
+    for (int pair = 0; pair < kPairs; ++pair)
+        short_ |= picks[pair].count < wanted;
 #if QL_KERNEL_AVX2
-    return !_mm256_testz_si256((__m256i)pick.wanted, (__m256i)pick.wanted);
+    return _mm256_testz_si256((__m256i)short_, (__m256i)short_);
 #else
-    const vl wide = (vl)pick.wanted;
-    return (wide[0] | wide[1] | wide[2] | wide[3]) != 0;
+    const vl wide = (vl)short_;
+    return (wide[0] | wide[1] | wide[2] | wide[3]) == 0;
 #endif
 }
 
@@ -225,11 +232,19 @@ QL_LANES std::uint32_t laneBits(vl mask) {
 #endif
 }
 
-// The codes of eight lanes (groups 2p and 2p + 1): the value's characters as formulaValueDigits
-// writes them, then the draw's digits, then "0123456789".
-QL_LANES void pickCodes(const LastStep* last, const vd (*drawDigits)[kGroups], int pair, int wanted,
-                        unsigned* masks) {
-    vh chunkLow[4], chunkHigh[4];
+// The digits of a value's text in eight lanes (groups 2p and 2p + 1), as formulaValueDigits writes
+// them: which of the 13 digits of `number` are written, a leading "0" and the exponent's digits.
+struct ValueCharacters {
+    vi digit[13];
+    vi written[13];  // -1 where digit k is written
+    vi leadingZero;  // -1 for a plain value below 1: "0." and maybe more zeros come first
+    vi exponentForm; // -1 where the exponent's digits follow: 0, tens, ones
+    vi exponentTens;
+    vi exponentOnes;
+};
+
+QL_LANES void valueCharacters(const LastStep* last, int pair, ValueCharacters& value) {
+    vh chunks[2][4];
     vh powerHalves[2], roundingHalves[2], emptyHalves[2];
     for (int half = 0; half < 2; ++half) {
         const LastStep& step = last[2 * pair + half];
@@ -238,19 +253,18 @@ QL_LANES void pickCodes(const LastStep* last, const vd (*drawDigits)[kGroups], i
         const vd t1 = quotientBy10000(x);
         const vd t2 = quotientBy10000(t1);
         const vd t3 = quotientBy10000(t2);
-        vh* chunks = half == 0 ? chunkLow : chunkHigh;
-        chunks[0] = truncated(t3);
-        chunks[1] = truncated(t2 - t3 * 1e4);
-        chunks[2] = truncated(t1 - t2 * 1e4);
-        chunks[3] = truncated(x - t1 * 1e4);
+        chunks[half][0] = truncated(t3);
+        chunks[half][1] = truncated(t2 - t3 * 1e4);
+        chunks[half][2] = truncated(t1 - t2 * 1e4);
+        chunks[half][3] = truncated(x - t1 * 1e4);
         powerHalves[half] = narrowed(step.power);
         roundingHalves[half] = narrowed(step.rounding);
         emptyHalves[half] = narrowed(step.empty);
     }
-    vi digit[13];
-    digit[0] = joined(chunkLow[0], chunkHigh[0]);
+    vi* digit = value.digit;
+    digit[0] = joined(chunks[0][0], chunks[1][0]);
     for (int chunk = 1; chunk < 4; ++chunk)
-        fourDigits(joined(chunkLow[chunk], chunkHigh[chunk]), digit + 1 + 4 * (chunk - 1));
+        fourDigits(joined(chunks[0][chunk], chunks[1][chunk]), digit + 1 + 4 * (chunk - 1));
     const vi empty = joined(emptyHalves[0], emptyHalves[1]);
     const vi rounding = joined(roundingHalves[0], roundingHalves[1]) & ~empty;
     // The decimal exponent of rounded digits; %.13g writes it plainly from -4 to 12.
@@ -259,39 +273,63 @@ QL_LANES void pickCodes(const LastStep* last, const vd (*drawDigits)[kGroups], i
     // Digits up to here are whole-number digits and are kept, trailing zeros or not: all of a
     // whole number's, the whole part of a plain rounded value, the first of the rest.
     const vi kept = rounding ? (plain & (exponent >= 0) ? exponent + 1 : splat32(1)) : splat32(13);
-
-    Pick pick{vi{}, splat32(wanted)};
-    // A plain value below 1 starts with "0" and more zeros.
-    take(pick, vi{}, rounding & plain & (exponent < 0));
-    vi trailing[13]; // -1 where a digit other than 0 follows or stands here
-    vi after{};
+    vi after{}; // -1 where a digit other than 0 stands here or later
+    vi trailing[13];
     for (int k = 12; k >= 0; --k)
         trailing[k] = after |= digit[k] != 0;
-    vi started{};
+    vi started = ~empty & (digit[0] != 0);
     for (int k = 0; k < 13; ++k) {
         // A whole number starts at its first digit other than 0, or at its last digit.
         started |= ~empty & ((digit[k] != 0) | splat32(k == 12 ? -1 : 0));
-        take(pick, digit[k], started & ((splat32(k) < kept) | trailing[k]));
+        value.written[k] = started & ((splat32(k) < kept) | trailing[k]);
     }
-    if (anyWanted(pick)) {
-        // The exponent's digits, at least three: 0, tens, ones (|exponent| stays below 100 here).
-        const vi exponentForm = rounding & ~plain;
-        const vi size = exponent < 0 ? -exponent : exponent;
-        const vi tens = (size * 103) >> 10;
-        take(pick, vi{}, exponentForm);
-        take(pick, tens, exponentForm);
-        take(pick, size - tens * 10, exponentForm);
+    value.leadingZero = rounding & plain & (exponent < 0);
+    value.exponentForm = rounding & ~plain;
+    // |exponent| stays below 100 here: its three digits are 0, tens and ones.
+    const vi size = exponent < 0 ? -exponent : exponent;
+    value.exponentTens = (size * 103) >> 10;
+    value.exponentOnes = size - value.exponentTens * 10;
+}
+
+// The codes of every lane: the value's characters, then the draw's digits, then "0123456789".
+QL_LANES void pickCodes(const LastStep* last, const vd (*drawDigits)[kGroups], int wanted, unsigned* masks) {
+    ValueCharacters value[kPairs];
+    for (int pair = 0; pair < kPairs; ++pair)
+        valueCharacters(last, pair, value[pair]);
+    const vi wantedLanes = splat32(wanted);
+    Pick picks[kPairs];
+    for (int pair = 0; pair < kPairs; ++pair) {
+        picks[pair] = Pick{vi{}, vi{}, vi{}};
+        take(picks[pair], vi{}, value[pair].leadingZero, wantedLanes);
     }
-    if (anyWanted(pick))
+    for (int k = 0; k < 13; ++k) {
+        for (int pair = 0; pair < kPairs; ++pair)
+            take(picks[pair], value[pair].digit[k], value[pair].written[k], wantedLanes);
+        // Most values hold enough different digits early on.
+        if ((k == 5 || k == 8) && complete(picks, wantedLanes))
+            break;
+    }
+    if (!complete(picks, wantedLanes))
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const ValueCharacters& v = value[pair];
+            take(picks[pair], vi{}, v.exponentForm, wantedLanes);
+            take(picks[pair], v.exponentTens, v.exponentForm, wantedLanes);
+            take(picks[pair], v.exponentOnes, v.exponentForm, wantedLanes);
+        }
+    if (!complete(picks, wantedLanes))
         for (int letter = 0; letter < 5; ++letter)
-            take(pick,
-                 joined(truncated(drawDigits[letter][2 * pair]), truncated(drawDigits[letter][2 * pair + 1])),
-                 splat32(-1));
-    if (anyWanted(pick))
+            for (int pair = 0; pair < kPairs; ++pair)
+                take(picks[pair],
+                     joined(truncated(drawDigits[letter][2 * pair]),
+                            truncated(drawDigits[letter][2 * pair + 1])),
+                     splat32(-1), wantedLanes);
+    if (!complete(picks, wantedLanes))
         for (int d = 0; d < 10; ++d)
-            take(pick, splat32(d), splat32(-1));
-    for (int lane = 0; lane < 8; ++lane)
-        masks[8 * pair + lane] = static_cast<unsigned>(pick.seen[lane]);
+            for (int pair = 0; pair < kPairs; ++pair)
+                take(picks[pair], splat32(d), splat32(-1), wantedLanes);
+    for (int pair = 0; pair < kPairs; ++pair)
+        for (int lane = 0; lane < 8; ++lane)
+            masks[8 * pair + lane] = static_cast<unsigned>(picks[pair].codes[lane]);
 }
 
 } // namespace
@@ -341,8 +379,7 @@ QL_KERNEL_TARGET std::uint32_t run(const NumericProgram& program, const Input& i
         const vd raw = rawStep(step.kind, values[step.first][g], values[step.second][g], empty, roundedStep);
         finish(raw, roundedStep, empty, slow[g], last[g]);
     }
-    for (int pair = 0; pair < kPairs; ++pair)
-        pickCodes(last, drawDigits, pair, wanted, masks);
+    pickCodes(last, drawDigits, wanted, masks);
     std::uint32_t slowLanes = 0;
     for (int g = 0; g < kGroups; ++g)
         slowLanes |= laneBits(slow[g]) << (4 * g);

@@ -6,7 +6,7 @@
 namespace ql {
 
 PreparedFormula::PreparedFormula(std::string formula, FormulaPath path) : m_text(std::move(formula)) {
-    if (path == FormulaPath::Compiled)
+    if (path != FormulaPath::Literal)
         m_program = FormulaProgram::compile(m_text);
 }
 

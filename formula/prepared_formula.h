@@ -19,6 +19,7 @@
 namespace ql {
 
 enum class FormulaPath {
+    Block,    // as Compiled one draw at a time; a search runs blocks of draws (block_formula.h)
     Compiled, // compile once, run the program per draw (falls back to Literal where it must)
     Literal,  // the text evaluator for every draw
 };

@@ -38,13 +38,24 @@ class SearchWorker {
                 m_rowTests = digitHitTests(rows, m_rule);
                 m_rowTestsReady = true;
             }
-            const PreparedFormula prepared(std::move(*formula), m_request.path);
-            const Verification verification =
-                verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
-                              settings.periodLength, settings.threshold, m_rowTests);
             std::optional<FoundRow> row;
-            if (reachesThreshold(verification, settings.threshold))
-                row = foundRow(prepared.text(), verification);
+            if (m_request.path == FormulaPath::Block) {
+                if (!m_blocks)
+                    m_blocks.emplace(rows);
+                m_blocks->formula().assign(*formula);
+                const Verification verification =
+                    verifyFormula(*m_blocks, settings.startItem, m_rule, settings.codeCount,
+                                  settings.periodLength, settings.threshold, m_rowTests);
+                if (reachesThreshold(verification, settings.threshold))
+                    row = foundRow(std::move(*formula), verification);
+            } else {
+                const PreparedFormula prepared(std::move(*formula), m_request.path);
+                const Verification verification =
+                    verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
+                                  settings.periodLength, settings.threshold, m_rowTests);
+                if (reachesThreshold(verification, settings.threshold))
+                    row = foundRow(prepared.text(), verification);
+            }
             m_merge.finish(sequence, std::move(row), settings.listLimit);
             ++tested;
         }
@@ -64,6 +75,8 @@ class SearchWorker {
     // The rule's hit tests of the rows, worked out once for all the worker's formulas.
     std::vector<FamilyRule::DigitHitTest> m_rowTests;
     bool m_rowTestsReady = false;
+    // The rows laid out for the block path, made at the first formula.
+    std::optional<BlockReplay> m_blocks;
 };
 
 } // namespace

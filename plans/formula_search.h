@@ -22,7 +22,7 @@ struct SearchRequest {
     // The record grid, shared read-only by all workers for the whole search: rows[0] is grid row 1.
     std::shared_ptr<const std::vector<GridRow>> rows;
     int threads = 0; // workers; 0 means one per core
-    FormulaPath path = FormulaPath::Compiled;
+    FormulaPath path = FormulaPath::Block;
     std::shared_ptr<FormulaFeed> feed; // nullptr: random formulas
 };
 
