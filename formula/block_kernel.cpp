@@ -26,7 +26,7 @@ namespace sse2 {
 
 namespace avx2 {
 #define QL_KERNEL_AVX2 1
-#define QL_KERNEL_TARGET __attribute__((target("avx2")))
+#define QL_KERNEL_TARGET __attribute__((target("avx2,fma")))
 #include "formula/block_kernel_body.h"
 #undef QL_KERNEL_TARGET
 #undef QL_KERNEL_AVX2
@@ -60,7 +60,7 @@ Kernel kernel(InstructionSet set) {
     if (set == InstructionSet::Sse2)
         return sse2::run;
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? avx2::run : nullptr;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? avx2::run : nullptr;
 }
 
 Kernel fastestKernel() {

@@ -14,6 +14,15 @@ using vi = std::int32_t __attribute__((vector_size(32)));
 #define QL_LANES [[gnu::always_inline]] inline QL_KERNEL_TARGET
 
 constexpr int kGroups = kLanes / 4; // four lanes of doubles to a vector
+constexpr int kLargest = rounding_detail::kLargestExactPower;
+
+// 10^|p| at index p + 22, for p from -22 to 22: the factor a power p multiplies or divides by.
+constexpr std::array<double, 2 * kLargest + 1> kFactors = [] {
+    std::array<double, 2 * kLargest + 1> factors{};
+    for (int p = -kLargest; p <= kLargest; ++p)
+        factors[static_cast<std::size_t>(p + kLargest)] = rounding_detail::kPowersOfTen[static_cast<std::size_t>(p < 0 ? -p : p)];
+    return factors;
+}();
 constexpr int kPairs = kGroups / 2; // eight 32-bit lanes to a vector
 
 QL_LANES vd splat(double x) {
@@ -52,73 +61,186 @@ QL_LANES vl decimalEstimate(vl binaryExponent) {
     return (vl)(product >> 18) - 78913;
 }
 
-// rounding_detail::roundedDigitsWithoutBranches in every lane; ok is -1 where it holds.
-QL_LANES void roundedDigits(vd x, vd& digits, vl& power, vl& ok) {
+QL_LANES bool any(vl mask) {
+#if QL_KERNEL_AVX2
+    return !_mm256_testz_si256((__m256i)mask, (__m256i)mask);
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
+// a·b − c rounded once, for c within an ulp of a·b: its sign is exact, as a·b − c is a double.
+QL_LANES vd productMinus(vd a, vd b, vd c) {
+#if QL_KERNEL_AVX2
+    return (vd)_mm256_fmsub_pd((__m256d)a, (__m256d)b, (__m256d)c);
+#else
+    // The product's rounding error by Dekker's two-product: p + error is a·b exactly.
+    const vd aBig = a * 134217729.0; // 2^27 + 1 splits a double into two halves of 26 bits
+    const vd aHigh = aBig - (aBig - a);
+    const vd aLow = a - aHigh;
+    const vd bBig = b * 134217729.0;
+    const vd bHigh = bBig - (bBig - b);
+    const vd bLow = b - bHigh;
+    const vd p = a * b;
+    const vd error = ((aHigh * bHigh - p) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+    return (p - c) + error;
+#endif
+}
+
+// The 13 rounded digits of a magnitude m below about 10^-10, whose power 23..44 no exact power of
+// ten reaches in one step: m × 10^22 × 10^(power − 22) is carried as a double and an error term,
+// each product's error exact, so the rounding is decided up to about 10^-19 of a unit. Such a
+// value is never exactly halfway (that would take 5^23 to divide digits below 10^13), and where
+// it lies within 10^-12 of halfway, `ok` leaves it to the one-draw path.
+QL_LANES void tinyDigits(vd magnitude, vl scale, vd& digits, vl& power, vl& ok) {
+    using namespace rounding_detail;
+    const vl inRange = (scale > kLargestExactPower) & (scale <= 2 * kLargestExactPower);
+    const vl high = inRange ? scale - kLargestExactPower : vl{} + kLargestExactPower;
+    const vd highFactor = lookup(kPowersOfTen.data(), high);
+    const vd lowFactor = lookup(kPowersOfTen.data(), high - 1);
+    const vd base = magnitude * 1e22;
+    const vd baseError = productMinus(magnitude, splat(1e22), base);
+    const vd highScaled = base * highFactor;
+    const vl tooHigh = highScaled >= 1e13;
+    const vd factor = tooHigh ? lowFactor : highFactor;
+    const vd scaled = base * factor;
+    const vd carried = productMinus(base, factor, scaled);
+    const vd moved = baseError * factor;
+    const vd rest = (carried + moved) + productMinus(baseError, factor, moved);
+    digits = (scaled + 0x1p52) - 0x1p52;
+    const vd offset = (scaled - digits) + rest;
+    digits += (offset > 0.5) ? splat(1.0) : (offset < -0.5) ? splat(-1.0) : splat(0.0);
+    power = scale + tooHigh;
+    ok = inRange & (magnitudeOf(magnitudeOf(offset) - 0.5) > 0x1p-40) & (digits >= 1e12) & (digits <= 1e13 - 1);
+}
+
+// digits / 10^power for power 23..44, rounded once as reading the decimal text would: two exact
+// quotients carry the remainders, whose sum corrects the second; `ok` is 0 where the corrected
+// value lies too near a rounding boundary to be sure (it never lies on one: see tinyDigits).
+QL_LANES vd tinyValue(vd digits, vl power, vl& ok) {
+    using namespace rounding_detail;
+    const vd factor = lookup(kPowersOfTen.data(), power - kLargestExactPower);
+    const vd first = digits / 1e22;
+    const vd firstRest = -productMinus(first, splat(1e22), digits);
+    const vd second = first / factor;
+    const vd secondRest = -productMinus(second, factor, first);
+    const vd correction = (secondRest + firstRest / 1e22) / factor;
+    // The unit in the last place of `second`, a normal double here.
+    const vd unit = (vd)(((vl)second & 0x7FF0'0000'0000'0000) - (vl{} + (std::int64_t{52} << 52)));
+    const vd size = magnitudeOf(correction);
+    const vd margin = unit * 0x1p-40;
+    const vl powerOfTwo = ((vl)second & 0x000F'FFFF'FFFF'FFFF) == 0;
+    ok = ~powerOfTwo & (magnitudeOf(size - unit * 0.5) > margin) & (magnitudeOf(size - unit * 1.5) > margin);
+    return second + correction;
+}
+
+// The 13 rounded digits of |x| and the power of ten that scaled |x| to them, exactly as %.13g
+// rounds: the scaled value comes from one correctly rounded operation (a product with an exact
+// 10^power, or a quotient by an exact 10^-power), so its nearest whole number is the rounded
+// digits unless it lies exactly halfway; there the sign of that operation's error, worked out
+// exactly, decides, and an exact tie goes to the even digits. No margin is needed. `ok` is -1 where
+// the power lies within ±22 and the digits do not carry into a fourteenth.
+QL_LANES void roundedDigits(vd x, vd& digits, vl& power, vd& factor, vl& ok) {
     using namespace rounding_detail;
     const vd magnitude = magnitudeOf(x);
     const vl binaryExponent = (vl)(((vu)magnitude >> 52) & 0x7FF) - 1023;
     const vl scale = (kSignificantDigits - 1) - decimalEstimate(binaryExponent);
     const vl inRange = (scale >= 1 - kLargestExactPower) & (scale <= kLargestExactPower);
-    // Lanes out of range read a factor in range; their result is not used.
-    const vl index = (scale & inRange) + kLargestExactPower;
-    const vd high = magnitude * lookup(kScaleFactors.data(), index);
-    const vd low = magnitude * lookup(kScaleFactors.data(), index - 1);
-    const vl tooHigh = high >= 1e13;
-    const vd significand = tooHigh ? low : high;
+    // The two candidate powers, scale and scale − 1; lanes out of range use 0.
+    const vl high = scale & inRange;
+    const vl low = high - (1 & inRange);
+    const vd highFactor = lookup(kFactors.data(), high + kLargest);
+    const vd lowFactor = lookup(kFactors.data(), low + kLargest);
+    vd highScaled = magnitude * highFactor;
+    vd lowScaled = magnitude * lowFactor;
+    const vl lowDivides = low < 0;
+    if (any(lowDivides)) {
+        highScaled = high < 0 ? magnitude / highFactor : highScaled;
+        lowScaled = lowDivides ? magnitude / lowFactor : lowScaled;
+    }
+    const vl tooHigh = highScaled >= 1e13;
+    const vd scaled = tooHigh ? lowScaled : highScaled;
+    factor = tooHigh ? lowFactor : highFactor;
     power = scale + tooHigh; // tooHigh is -1 where set
-    digits = (significand + 0x1p52) - 0x1p52;
-    const vd clearOfHalf = 0.5 - magnitudeOf(significand - digits);
-    ok = inRange & (clearOfHalf > significand * kTieMargin) & (significand >= 1e12 + 1) &
-         (significand <= 1e13 - 1);
+    // Round to nearest, ties to even: below 2^52, adding and taking away 2^52 does it.
+    digits = (scaled + 0x1p52) - 0x1p52;
+    const vd offset = scaled - digits;
+    const vl halfway = magnitudeOf(offset) == 0.5;
+    if (any(halfway)) {
+        // The sign of the exact scaled value minus `scaled`.
+        const vl divided = tooHigh ? lowDivides : high < 0;
+        const vd error =
+            divided ? -productMinus(scaled, factor, magnitude) : productMinus(magnitude, factor, scaled);
+        digits += (halfway & (offset > 0) & (error > 0)) ? splat(1.0) : splat(0.0);
+        digits -= (halfway & (offset < 0) & (error < 0)) ? splat(1.0) : splat(0.0);
+    }
+    ok = inRange & (digits >= 1e12) & (digits <= 1e13 - 1);
+    const vl tiny = scale > kLargestExactPower;
+    if (any(tiny)) {
+        vd tinyRounded;
+        vl tinyPower;
+        vl tinyOk;
+        tinyDigits(magnitude, scale, tinyRounded, tinyPower, tinyOk);
+        digits = tiny ? tinyRounded : digits;
+        power = tiny ? tinyPower : power;
+        ok = tiny ? tinyOk : ok;
+        // A tiny value's power is 22 or more; scaledBack needs the factor only for 22.
+        factor = tiny ? splat(1e22) : factor;
+    }
 }
 
 // The value of 13 rounded digits scaled by 10^-power, with the sign of x: one division by an exact
-// power of ten or one product with one, as rounding_detail::roundWithoutBranches does.
-QL_LANES vd scaledBack(vd digits, vl power, vd x) {
-    const vl negative = power < 0;
-    const vd factor = lookup(rounding_detail::kPowersOfTen.data(), negative ? -power : power);
-    return withSignOf(negative ? digits * factor : digits / factor, x);
+// power of ten or one product with one, as rounding_detail::roundWithoutBranches does; for powers
+// beyond 22, tinyValue. `slow` gets -1 in the lanes of `used` where that cannot be sure.
+QL_LANES vd scaledBack(vd digits, vl power, vd factor, vd x, vl used, vl& slow) {
+    const vl tiny = used & (power > rounding_detail::kLargestExactPower);
+    vd value = power < 0 ? digits * factor : digits / factor;
+    if (any(tiny)) {
+        vl ok;
+        const vd small = tinyValue(digits, tiny ? power : vl{} + 2 * rounding_detail::kLargestExactPower, ok);
+        value = tiny ? small : value;
+        slow |= tiny & ~ok;
+    }
+    return withSignOf(value, x);
 }
 
-QL_LANES vl smallWhole(vd magnitude) {
-    return (magnitude < 1e13) & (((magnitude + 0x1p52) - 0x1p52) == magnitude);
-}
-
-// roundTripped(raw) where the lanes' rounding holds or raw is a whole number below 10^13; `slow`
-// gets -1 in the other lanes.
+// roundTripped(raw) where the lanes' rounding holds (whole numbers below 10^13 are their own
+// rounding) or raw is 0; `slow` gets -1 in the other lanes.
 QL_LANES vd rounded(vd raw, vl& slow) {
-    const vl whole = smallWhole(magnitudeOf(raw));
+    const vl zero = raw == 0.0;
     vd digits;
     vl power;
+    vd factor;
     vl ok;
-    roundedDigits(raw, digits, power, ok);
-    slow |= ~(whole | ok);
-    return whole ? raw : scaledBack(digits, power, raw);
+    roundedDigits(raw, digits, power, factor, ok);
+    slow |= ~(zero | ok);
+    const vd value = scaledBack(digits, power, factor, raw, ~zero & ok, slow);
+    return zero ? raw : value;
 }
 
 QL_LANES vd truth(vl holds) {
     return holds ? splat(1.0) : splat(0.0);
 }
 
-// What the last step leaves in each lane: a whole number below 10^13 that is its own text, 13
-// rounded digits with the power that scaled them, or "" (a division by about zero).
+// What the last step leaves in each lane: the 13 rounded digits of the result and the power that
+// scaled them (0 for a result of 0), or "" (a division by about zero). A whole number below 10^13
+// rounds to itself, so its digits are written alike.
 struct LastStep {
-    vd number;   // the whole number's magnitude, or the digits
-    vl power;    // for rounded digits
-    vl rounding; // -1 where number holds rounded digits
-    vl empty;    // -1 where the result is ""
+    vd digits;
+    vl power;
+    vl empty; // -1 where the result is ""
 };
 
-QL_LANES void finish(vd raw, vl roundedStep, vl empty, vl& slow, LastStep& last) {
-    const vd magnitude = magnitudeOf(raw);
-    const vl whole = ~roundedStep | smallWhole(magnitude);
-    vd digits;
+QL_LANES void finish(vd raw, vl empty, vl& slow, LastStep& last) {
+    const vl zero = raw == 0.0;
+    vd factor;
     vl ok;
-    roundedDigits(raw, digits, last.power, ok);
-    slow |= ~(whole | ok | empty);
-    last.rounding = ~whole;
+    roundedDigits(raw, last.digits, last.power, factor, ok);
+    slow |= ~(zero | ok | empty);
+    // 0 is written "0": the digits 0 with the exponent 0.
+    last.digits = zero ? splat(0.0) : last.digits;
+    last.power = zero ? vl{} + (rounding_detail::kSignificantDigits - 1) : last.power;
     last.empty = empty;
-    last.number = whole ? magnitude : digits;
 }
 
 // The raw result of an operator of the program in one group of lanes, before any rounding; `empty`
@@ -233,7 +355,8 @@ QL_LANES std::uint32_t laneBits(vl mask) {
 }
 
 // The digits of a value's text in eight lanes (groups 2p and 2p + 1), as formulaValueDigits writes
-// them: which of the 13 digits of `number` are written, a leading "0" and the exponent's digits.
+// them from its 13 digits and exponent: which of the digits are written, whether a "0" comes
+// first, and the exponent's digits.
 struct ValueCharacters {
     vi digit[13];
     vi written[13];  // -1 where digit k is written
@@ -245,11 +368,11 @@ struct ValueCharacters {
 
 QL_LANES void valueCharacters(const LastStep* last, int pair, ValueCharacters& value) {
     vh chunks[2][4];
-    vh powerHalves[2], roundingHalves[2], emptyHalves[2];
+    vh powerHalves[2], emptyHalves[2];
     for (int half = 0; half < 2; ++half) {
         const LastStep& step = last[2 * pair + half];
-        // x = a·10^12 + b·10^8 + c·10^4 + d
-        const vd x = step.number;
+        // digits = a·10^12 + b·10^8 + c·10^4 + d
+        const vd x = step.digits;
         const vd t1 = quotientBy10000(x);
         const vd t2 = quotientBy10000(t1);
         const vd t3 = quotientBy10000(t2);
@@ -258,33 +381,26 @@ QL_LANES void valueCharacters(const LastStep* last, int pair, ValueCharacters& v
         chunks[half][2] = truncated(t1 - t2 * 1e4);
         chunks[half][3] = truncated(x - t1 * 1e4);
         powerHalves[half] = narrowed(step.power);
-        roundingHalves[half] = narrowed(step.rounding);
         emptyHalves[half] = narrowed(step.empty);
     }
     vi* digit = value.digit;
     digit[0] = joined(chunks[0][0], chunks[1][0]);
     for (int chunk = 1; chunk < 4; ++chunk)
         fourDigits(joined(chunks[0][chunk], chunks[1][chunk]), digit + 1 + 4 * (chunk - 1));
-    const vi empty = joined(emptyHalves[0], emptyHalves[1]);
-    const vi rounding = joined(roundingHalves[0], roundingHalves[1]) & ~empty;
-    // The decimal exponent of rounded digits; %.13g writes it plainly from -4 to 12.
+    const vi shown = ~joined(emptyHalves[0], emptyHalves[1]);
+    // The decimal exponent; %.13g writes it plainly from -4 to 12.
     const vi exponent = (rounding_detail::kSignificantDigits - 1) - joined(powerHalves[0], powerHalves[1]);
     const vi plain = (exponent >= -4) & (exponent <= 12);
-    // Digits up to here are whole-number digits and are kept, trailing zeros or not: all of a
-    // whole number's, the whole part of a plain rounded value, the first of the rest.
-    const vi kept = rounding ? (plain & (exponent >= 0) ? exponent + 1 : splat32(1)) : splat32(13);
+    // Digits up to here are the whole part and are written, zeros or not; past it, trailing zeros
+    // are dropped (the first digit always stays).
+    const vi kept = plain & (exponent >= 0) ? exponent + 1 : splat32(1);
     vi after{}; // -1 where a digit other than 0 stands here or later
-    vi trailing[13];
-    for (int k = 12; k >= 0; --k)
-        trailing[k] = after |= digit[k] != 0;
-    vi started = ~empty & (digit[0] != 0);
-    for (int k = 0; k < 13; ++k) {
-        // A whole number starts at its first digit other than 0, or at its last digit.
-        started |= ~empty & ((digit[k] != 0) | splat32(k == 12 ? -1 : 0));
-        value.written[k] = started & ((splat32(k) < kept) | trailing[k]);
+    for (int k = 12; k >= 0; --k) {
+        after |= digit[k] != 0;
+        value.written[k] = shown & ((splat32(k) < kept) | after);
     }
-    value.leadingZero = rounding & plain & (exponent < 0);
-    value.exponentForm = rounding & ~plain;
+    value.leadingZero = shown & plain & (exponent < 0);
+    value.exponentForm = shown & ~plain;
     // |exponent| stays below 100 here: its three digits are 0, tens and ones.
     const vi size = exponent < 0 ? -exponent : exponent;
     value.exponentTens = (size * 103) >> 10;
@@ -332,6 +448,52 @@ QL_LANES void pickCodes(const LastStep* last, const vd (*drawDigits)[kGroups], i
             masks[8 * pair + lane] = static_cast<unsigned>(picks[pair].codes[lane]);
 }
 
+// One step over every group of lanes, its operator chosen once. An intermediate "" reads as 0;
+// so do infinities and not-a-number, which go to the one-draw path with the lanes its rounding
+// cannot settle.
+// (The kinds up to Negate are the rounded arithmetic ones; the exact forms carry kExact.)
+template <NumericProgram::StepKind kind>
+QL_LANES void stepOver(NumericProgram::Step step, vd (*values)[kGroups], vl* slow) {
+    for (int g = 0; g < kGroups; ++g) {
+        vl empty;
+        vl roundedStep;
+        const vd raw = rawStep(kind, values[step.first][g], values[step.second][g], empty, roundedStep);
+        if constexpr (static_cast<std::uint8_t>(kind) <= static_cast<std::uint8_t>(OperatorCode::Negate)) {
+            vl stepSlow{};
+            const vd result = rounded(raw, stepSlow);
+            slow[g] |= stepSlow & ~empty;
+            values[step.target][g] = empty ? splat(0.0) : result;
+        } else {
+            values[step.target][g] = raw;
+        }
+    }
+}
+
+QL_LANES void applyStep(NumericProgram::Step step, vd (*values)[kGroups], vl* slow) {
+    using P = NumericProgram;
+    switch (step.kind) {
+#define QL_STEP(...)                                                                                                   \
+    case P::kindOf(__VA_ARGS__):                                                                                       \
+        return stepOver<P::kindOf(__VA_ARGS__)>(step, values, slow);
+        QL_STEP(OperatorCode::Multiply)
+        QL_STEP(OperatorCode::Divide)
+        QL_STEP(OperatorCode::Add)
+        QL_STEP(OperatorCode::Subtract)
+        QL_STEP(OperatorCode::Negate)
+        QL_STEP(OperatorCode::Less)
+        QL_STEP(OperatorCode::Greater)
+        QL_STEP(OperatorCode::AtLeast)
+        QL_STEP(OperatorCode::AtMost)
+        QL_STEP(OperatorCode::Multiply, true)
+        QL_STEP(OperatorCode::Add, true)
+        QL_STEP(OperatorCode::Subtract, true)
+        QL_STEP(OperatorCode::Negate, true)
+#undef QL_STEP
+    default:
+        return;
+    }
+}
+
 } // namespace
 
 QL_KERNEL_TARGET std::uint32_t run(const NumericProgram& program, const Input& input, int wanted,
@@ -356,28 +518,15 @@ QL_KERNEL_TARGET std::uint32_t run(const NumericProgram& program, const Input& i
 
     vl slow[kGroups] = {};
     const std::span<const NumericProgram::Step> steps = program.steps();
-    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
-        const NumericProgram::Step step = steps[i];
-        for (int g = 0; g < kGroups; ++g) {
-            vl empty;
-            vl roundedStep;
-            const vd raw =
-                rawStep(step.kind, values[step.first][g], values[step.second][g], empty, roundedStep);
-            // An intermediate "" reads as 0; so do infinities and not-a-number, which go to the
-            // one-draw path with the lanes near a tie.
-            vl stepSlow{};
-            const vd result = roundedStep[0] ? rounded(raw, stepSlow) : raw;
-            slow[g] |= stepSlow & ~empty;
-            values[step.target][g] = empty ? splat(0.0) : result;
-        }
-    }
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+        applyStep(steps[i], values, slow);
     LastStep last[kGroups];
     const NumericProgram::Step step = steps.back();
     for (int g = 0; g < kGroups; ++g) {
         vl empty;
         vl roundedStep;
         const vd raw = rawStep(step.kind, values[step.first][g], values[step.second][g], empty, roundedStep);
-        finish(raw, roundedStep, empty, slow[g], last[g]);
+        finish(raw, empty, slow[g], last[g]);
     }
     pickCodes(last, drawDigits, wanted, masks);
     std::uint32_t slowLanes = 0;
