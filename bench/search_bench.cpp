@@ -63,7 +63,10 @@ class CountedRandomFeed final : public ql::FormulaFeed {
 
 class BenchHost final : public ql::SearchHost {
   public:
-    explicit BenchHost(int startItem) { m_settings.startItem = startItem; }
+    BenchHost(int startItem, std::shared_ptr<const std::vector<ql::GridRow>> rows) {
+        m_settings.startItem = startItem;
+        m_settings.rows = std::move(rows);
+    }
     ql::SearchSettings settings() override { return m_settings; }
     void rowFound(ql::FoundRow) override { ++rows; }
     std::uint64_t rows = 0;
@@ -86,9 +89,8 @@ void searchThroughput(benchmark::State& state, std::string name, std::string pla
     std::uint64_t tested = 0;
     Clock::duration elapsed{};
     for (auto _ : state) {
-        BenchHost host(startItem);
-        ql::SearchRequest request{planType, rows, threads, path,
-                                  std::make_shared<CountedRandomFeed>(formulas)};
+        BenchHost host(startItem, rows);
+        ql::SearchRequest request{planType, threads, path, std::make_shared<CountedRandomFeed>(formulas)};
         const std::atomic<bool> stop{false};
         const auto began = Clock::now();
         tested += ql::runFormulaSearch(host, request, stop);

@@ -143,8 +143,8 @@ int runPlanCommand(const Invocation& call, Io& io) {
 }
 
 void writeRow(std::ostream& out, const FoundRow& row) {
-    for (std::size_t i = 0; i < row.size(); ++i)
-        out << (i ? "\t" : "") << row[i];
+    for (int column = 0; column < kFoundColumns; ++column)
+        out << (column ? "\t" : "") << row.columnText(column);
     out << '\n';
 }
 
@@ -222,12 +222,12 @@ int runSearchCommand(const Invocation& call, Io& io) {
     settings.codeCount = options.codes;
     settings.pairText = options.pair;
     settings.threshold = readNumber(call.value("--threshold", "90"));
+    settings.rows = std::make_shared<const std::vector<GridRow>>(history.rows);
     if (call.has("--max-rows"))
         settings.listLimit = static_cast<double>(call.integer("--max-rows", 0, 1, INT_MAX));
 
     SearchRequest request;
     request.planType = options.type;
-    request.rows = std::make_shared<const std::vector<GridRow>>(history.rows);
     request.threads = static_cast<int>(call.integer("--threads", 0, 1, 1024));
     request.path = call.has("--literal") ? FormulaPath::Literal : FormulaPath::Block;
     if (fromFile)

@@ -7,9 +7,9 @@
 
 namespace ql {
 
-std::string buildFormulaListText(std::span<const FoundRow> rows) {
+std::string buildFormulaListText(std::span<const FoundRowTexts> rows) {
     std::string text;
-    for (const FoundRow& row : rows) {
+    for (const FoundRowTexts& row : rows) {
         for (const std::string& column : row)
             text += column + "|";
         text += "#";
@@ -17,14 +17,14 @@ std::string buildFormulaListText(std::span<const FoundRow> rows) {
     return text;
 }
 
-std::vector<FoundRow> parseFormulaListText(std::string_view text) {
+std::vector<FoundRowTexts> parseFormulaListText(std::string_view text) {
     // Split as UTF-8: a GBK trail byte may equal "|", a UTF-8 continuation byte never does.
-    std::vector<FoundRow> rows;
+    std::vector<FoundRowTexts> rows;
     for (const std::string& piece : splitText(text, "#")) {
         std::vector<std::string> parts = splitText(piece, "|");
         if (parts.size() != 8)
             continue;
-        FoundRow row;
+        FoundRowTexts row;
         std::move(parts.begin(), parts.end(), row.begin());
         rows.push_back(std::move(row));
     }

@@ -14,14 +14,17 @@
 namespace ql {
 
 // Rows from the top of the list down, as UTF-8 text.
-std::string buildFormulaListText(std::span<const FoundRow> rows);
+std::string buildFormulaListText(std::span<const FoundRowTexts> rows);
 
 // The rows in the order the list shows them: each row is inserted at the top while the text is
 // read, so the last entry comes first. Pieces that do not split into exactly eight parts are
 // skipped.
-std::vector<FoundRow> parseFormulaListText(std::string_view text);
+std::vector<FoundRowTexts> parseFormulaListText(std::string_view text);
 
 inline constexpr std::size_t kFormulaFieldWidth = 510;
+// The UTF-8 bytes of list text that always fill both fields: a character takes at most half as
+// many bytes again in UTF-8 as in GBK, so the rows beyond these never reach the record.
+inline constexpr std::size_t kFormulaListUtf8Bytes = 2 * kFormulaFieldWidth * 3 / 2;
 
 // The GBK bytes of the two fields. The cut counts bytes and may fall inside a character.
 struct FormulaListFields {

@@ -19,7 +19,6 @@ class SearchWorker {
 
     std::uint64_t run() {
         static const std::vector<GridRow> kNoRows;
-        const std::vector<GridRow>& rows = m_request.rows ? *m_request.rows : kNoRows;
         std::uint64_t tested = 0;
         while (!m_stop.load(std::memory_order_relaxed) && !m_merge.limitReached()) {
             const SearchSettings settings = m_host.settings();
@@ -32,8 +31,10 @@ class SearchWorker {
                 break;
             }
             m_host.formulaTested(*formula);
-            if (settings.pairText != m_pairText || !m_rowTestsReady) {
+            const std::vector<GridRow>& rows = settings.rows ? *settings.rows : kNoRows;
+            if (settings.pairText != m_pairText || settings.rows != m_rows || !m_rowTestsReady) {
                 m_pairText = settings.pairText;
+                m_rows = settings.rows; // kept, so the address cannot be reused by another grid
                 m_rule = FamilyRule(m_request.planType, m_pairText);
                 m_rowTests = digitHitTests(rows, m_rule);
                 m_rowTestsReady = true;
@@ -71,6 +72,7 @@ class SearchWorker {
     const std::atomic<bool>& m_stop;
     int m_number;
     std::string m_pairText;
+    std::shared_ptr<const std::vector<GridRow>> m_rows; // the grid the row tests belong to
     FamilyRule m_rule;
     // The rule's hit tests of the rows, worked out once for all the worker's formulas.
     std::vector<FamilyRule::DigitHitTest> m_rowTests;
@@ -94,7 +96,7 @@ std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
     feed->prepare(workers);
     host.searchStarted();
 
-    FoundRowMerge merge(host);
+    FoundRowMerge merge(host, request.listCap);
     std::atomic<std::uint64_t> sequence{0};
     std::vector<std::uint64_t> tested(static_cast<std::size_t>(workers), 0);
     {

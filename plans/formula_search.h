@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,11 +20,11 @@ namespace ql {
 
 struct SearchRequest {
     std::string planType; // the caption of `公式类标签`, read once per search
-    // The record grid, shared read-only by all workers for the whole search: rows[0] is grid row 1.
-    std::shared_ptr<const std::vector<GridRow>> rows;
     int threads = 0; // workers; 0 means one per core
     FormulaPath path = FormulaPath::Block;
     std::shared_ptr<FormulaFeed> feed; // nullptr: random formulas
+    // The most rows the search lists before it ends by itself; none when absent.
+    std::optional<std::uint64_t> listCap;
 };
 
 // The number of workers a request for `threads` runs (0: one per core, at least one).

@@ -291,14 +291,16 @@ bool reachesThreshold(const Verification& verification, double threshold) {
 
 FoundRow foundRow(std::string formula, const Verification& verification) {
     const SearchCounters& c = verification.counters;
-    return {std::move(formula),
-            accuracyText(accuracyPercent(c.hits, c.misses)),
-            verification.codes,
-            std::to_string(verification.openDraws),
-            std::to_string(c.maxHitStreak),
-            std::to_string(c.hitStreak),
-            std::to_string(c.maxMissStreak),
-            std::to_string(c.missStreak)};
+    FoundRow row;
+    row.formula = std::move(formula);
+    row.codes = verification.codes;
+    row.accuracy = accuracyPercent(c.hits, c.misses);
+    row.openDraws = verification.openDraws;
+    row.maxHitStreak = c.maxHitStreak;
+    row.hitStreak = c.hitStreak;
+    row.maxMissStreak = c.maxMissStreak;
+    row.missStreak = c.missStreak;
+    return row;
 }
 
 } // namespace ql

@@ -105,7 +105,7 @@ inline bool hasAccuracy(const SearchCounters& counters) {
     return counters.hits + counters.misses > 0;
 }
 
-// The eight columns of the found-formula row of a verified formula.
+// The found-formula row of a verified formula.
 FoundRow foundRow(std::string formula, const Verification& verification);
 
 } // namespace ql

@@ -34,9 +34,14 @@ void FoundRowMerge::deliver(Outcome& outcome) {
     m_host.rowFound(std::move(*outcome.row));
     ++m_rows;
     // The list's row count against the limit, as the window compares them.
-    if (outcome.listLimit && atLeast(static_cast<double>(m_rows) - *outcome.listLimit, 0)) {
+    std::optional<ListEnd> end;
+    if (outcome.listLimit && atLeast(static_cast<double>(m_rows) - *outcome.listLimit, 0))
+        end = ListEnd::RowLimit;
+    else if (m_cap && m_rows >= *m_cap)
+        end = ListEnd::Cap;
+    if (end) {
         m_limitReached.store(true, std::memory_order_release);
-        m_host.limitReached();
+        m_host.limitReached(*end);
     }
 }
 

@@ -17,12 +17,14 @@ namespace ql {
 
 class FoundRowMerge {
   public:
-    explicit FoundRowMerge(SearchHost& host) : m_host(host) {}
+    // `cap`: the most rows listed before the search ends by itself; none when absent.
+    explicit FoundRowMerge(SearchHost& host, std::optional<std::uint64_t> cap = std::nullopt)
+        : m_host(host), m_cap(cap) {}
 
     // The outcome of the formula at `sequence`: its row when it is to be listed, with the list
     // limit of the settings it was tested with.
     void finish(std::uint64_t sequence, std::optional<FoundRow> row, std::optional<double> listLimit);
-    // True once the rows reached the list limit; later rows are dropped.
+    // True once the rows reached the list limit or the cap; later rows are dropped.
     bool limitReached() const { return m_limitReached.load(std::memory_order_acquire); }
 
   private:
@@ -35,6 +37,7 @@ class FoundRowMerge {
     void deliver(Outcome& outcome);
 
     SearchHost& m_host;
+    const std::optional<std::uint64_t> m_cap;
     std::mutex m_mutex;
     std::uint64_t m_next = 0;       // the sequence whose outcome goes out next
     std::vector<Outcome> m_waiting; // outcomes that came before their turn (one per worker at most)

@@ -18,7 +18,7 @@ bool findKindRecord(TableStore& store, std::string_view recordKey) {
 } // namespace
 
 std::string saveKindSettings(TableStore& store, std::string_view recordKey, const PlanSettings& settings,
-                             std::span<const FoundRow> rows) {
+                             std::span<const FoundRowTexts> rows) {
     if (!findKindRecord(store, recordKey))
         return std::string(kSaveNotFoundMessage);
     const FormulaListFields fields = splitFormulaListText(buildFormulaListText(rows));

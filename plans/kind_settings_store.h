@@ -22,12 +22,12 @@ inline constexpr std::string_view kSaveFailedMessage = "保存当前计划参数
 // Writes `信息`, `备注` and `备1` of the record whose `识别` equals the key. Returns the text of
 // the message box to show: empty on success.
 std::string saveKindSettings(TableStore& store, std::string_view recordKey, const PlanSettings& settings,
-                             std::span<const FoundRow> rows);
+                             std::span<const FoundRowTexts> rows);
 
 struct KindSettingsLoad {
     std::string message; // not empty: show it and change no control
     PlanSettingsLoad settings;
-    std::vector<FoundRow> rows; // in the order the list shows them
+    std::vector<FoundRowTexts> rows; // in the order the list shows them
 };
 KindSettingsLoad loadKindSettings(TableStore& store, std::string_view recordKey);
 

@@ -1,9 +1,11 @@
 #pragma once
 // What a formula search reads from and hands to the window (or the engine) that runs it.
 
+#include "draw/draw_history.h"
 #include "plans/found_row.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,15 @@ struct SearchSettings {
     std::string pairText;    // text of `计划类型组合框`: picks the 龙虎 pair
     double threshold = 90;   // `准确率编辑框`
     std::optional<double> listLimit; // `限公式编辑框` while `限公式数选择框` is ticked
+    // The record grid, shared read-only by the workers: rows[0] is grid row 1. A new draw reaches
+    // a running search as a new grid in the next snapshot.
+    std::shared_ptr<const std::vector<GridRow>> rows;
+};
+
+// Why a search stopped listing rows before it was stopped.
+enum class ListEnd {
+    RowLimit, // the rows reached `限公式编辑框`
+    Cap,      // the rows reached the list's own cap (SearchRequest::listCap)
 };
 
 // Every call comes from a search worker thread, several of them at once with more than one
@@ -37,11 +48,12 @@ class SearchHost {
     // shows only the latest now and then).
     virtual void formulaTested(std::string_view) {}
     // A found row, in the order the search found them. Called under the search's merge lock, so
-    // it must hand the row on without waiting and must not call back into the search.
+    // it must not call back into the search; a host may wait here while its list catches up,
+    // which holds every worker at its next row.
     virtual void rowFound(FoundRow row) = 0;
-    // The rows found reached the list limit: the search ends (the link caption goes back to
-    // "搜索新公式").
-    virtual void limitReached() {}
+    // The rows found reached the list limit or the cap: the search ends (the link caption goes
+    // back to "搜索新公式").
+    virtual void limitReached(ListEnd) {}
     // Every worker has ended after testing `formulas` formulas in all.
     virtual void searchEnded(std::uint64_t /*formulas*/) {}
 };

@@ -2,6 +2,7 @@
 
 #include "app/controllers/plan_run_view.h"
 #include "app/controllers/window_search_host.h"
+#include "app/models/found_list_model.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/formula_page.h"
 #include "app/widgets/link_label.h"
@@ -11,10 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 
 namespace ql::app {
 
@@ -22,18 +21,17 @@ namespace {
 
 constexpr int kCollectMilliseconds = 100; // found rows reach the list this often
 constexpr int kFormulaMilliseconds = 250; // the formula under test, at a pace a person can read
-// With a threshold almost every formula reaches, the search finds rows faster than the list takes
-// them: a collection lists rows in batches for at most half its period, so the window stays
-// responsive and the rest waits for the next one.
-constexpr std::size_t kRowsPerBatch = 250;
-constexpr int kCollectBudgetMilliseconds = kCollectMilliseconds / 2;
+// With a threshold almost every formula reaches, the search finds rows faster than a person can
+// read them: a collection lists at most this many (a few milliseconds of work), and the workers
+// wait while as many again are waiting for the list.
+constexpr std::size_t kRowsPerCollect = 10000;
 constexpr int kLeastGridRows = 10; // header included
 
 } // namespace
 
 FormulaSearchController::FormulaSearchController(FormulaPage& page, const RecordGridModel& history,
-                                                 MessageSink& messages, int threads)
-    : m_page(page), m_history(history), m_messages(messages), m_threads(threads),
+                                                 MessageSink& messages, int threads, int listCap)
+    : m_page(page), m_history(history), m_messages(messages), m_threads(threads), m_listCap(listCap),
       m_count(std::make_shared<SearchCount>()) {
     m_collectTimer.setInterval(kCollectMilliseconds);
     m_formulaTimer.setInterval(kFormulaMilliseconds);
@@ -54,10 +52,18 @@ FormulaSearchController::~FormulaSearchController() {
 }
 
 void FormulaSearchController::stopAndWait() {
+    m_search.stop();
+    abandonSearch();
+    m_search.wait();
+}
+
+void FormulaSearchController::abandonSearch() {
+    if (m_host)
+        m_host->abandon();
+    m_host.reset();
+    m_searchedRows.reset();
     m_collectTimer.stop();
     m_formulaTimer.stop();
-    m_search.stop();
-    m_search.wait();
 }
 
 int FormulaSearchController::peakSearches() const {
@@ -82,15 +88,19 @@ void FormulaSearchController::start() {
         return;
     }
     m_page.searchLink->setText(kStopSearchCaption);
-    m_page.foundList->setRowCount(0);
+    m_page.searchStatus->clear();
+    m_page.foundRows->clear();
 
     // A stopped search that still finishes its formula is no longer collected: its rows would be
     // cleared by this start anyway.
-    m_host = std::make_shared<WindowSearchHost>(readSettings(), m_count);
+    if (m_host)
+        m_host->abandon();
+    m_host = std::make_shared<WindowSearchHost>(readSettings(), m_count, kRowsPerCollect);
+    m_searchedRows = m_history.snapshot();
     SearchRequest request;
     request.planType = m_page.planType->text().toStdString();
-    request.rows = m_history.snapshot();
     request.threads = m_threads;
+    request.listCap = static_cast<std::uint64_t>(m_listCap);
     m_searchPlanType = m_page.planType->text();
     m_search.start(m_host, std::move(request));
     m_collectTimer.start();
@@ -109,6 +119,7 @@ SearchSettings FormulaSearchController::readSettings() {
         m_periods = *periods;
     SearchSettings settings;
     settings.running = page.searchLink->text() != kSearchCaption;
+    settings.rows = m_history.snapshot();
     settings.startItem =
         page.startList->currentIndex() >= 0 ? page.startList->currentIndex() : kFallbackStartItem;
     settings.periodLength = m_periods;
@@ -134,27 +145,28 @@ void FormulaSearchController::collect() {
     if (m_page.planType->text() != m_searchPlanType) {
         m_page.searchLink->setText(kSearchCaption);
         m_search.stop();
-        m_host.reset();
-        m_collectTimer.stop();
-        m_formulaTimer.stop();
+        abandonSearch();
         return;
     }
-    QElapsedTimer spent;
-    spent.start();
-    WindowSearchHost::Progress progress;
-    do {
-        progress = m_host->takeProgress(kRowsPerBatch);
-        m_page.insertFoundRows(progress.rows);
-        if (progress.limitReached && m_page.searchLink->text() != kSearchCaption) {
-            m_page.searchLink->setText(kSearchCaption);
-            refreshSettings();
-        }
-    } while (progress.rows.size() == kRowsPerBatch && spent.elapsed() < kCollectBudgetMilliseconds);
+    // New draws reach the workers at their next formula.
+    if (m_history.snapshot() != m_searchedRows) {
+        m_searchedRows = m_history.snapshot();
+        refreshSettings();
+    }
+    WindowSearchHost::Progress progress = m_host->takeProgress(kRowsPerCollect);
+    m_page.foundRows->insertFound(std::move(progress.rows));
+    if (progress.limitReached && m_page.searchLink->text() != kSearchCaption) {
+        m_page.searchLink->setText(kSearchCaption);
+        refreshSettings();
+    }
+    if (progress.limitReached == ListEnd::Cap)
+        m_page.searchStatus->setText(kFoundListFullStatus);
     if (!progress.ended)
         return;
     showFormula();
     m_lastFormulaCount = *progress.ended;
     m_host.reset();
+    m_searchedRows.reset();
     m_collectTimer.stop();
     m_formulaTimer.stop();
     // A search that ran out of formulas ends by itself too.

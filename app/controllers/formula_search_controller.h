@@ -26,12 +26,18 @@ inline const QString kStopSearchCaption = QStringLiteral("停止搜索");
 inline const QString kNoHistoryForSearchMessage =
     QStringLiteral("当前开奖记录未成功载入，请手动刷新记录后再进行搜索公式！");
 
+// The most rows a search lists: far more than a person reads, and a bound on what a search left
+// running for hours can hold.
+inline constexpr int kFoundListCap = 100000;
+inline const QString kFoundListFullStatus =
+    QStringLiteral("公式列表已满%1条，搜索已停止。").arg(kFoundListCap);
+
 class FormulaSearchController : public QObject {
     Q_OBJECT
   public:
-    // `threads`: search workers, 0 for one per core.
+    // `threads`: search workers, 0 for one per core; `listCap`: the most rows a search lists.
     FormulaSearchController(FormulaPage& page, const RecordGridModel& history, MessageSink& messages,
-                            int threads = 0);
+                            int threads = 0, int listCap = kFoundListCap);
     // Stops the search and waits for its workers, so none outlives the page.
     ~FormulaSearchController() override;
 
@@ -57,14 +63,18 @@ class FormulaSearchController : public QObject {
     // Moves what the workers found to the list and ends the search when they are done.
     void collect();
     void showFormula();
+    // The search in progress is no longer collected; its workers end without waiting for the list.
+    void abandonSearch();
 
     FormulaPage& m_page;
     const RecordGridModel& m_history;
     MessageSink& m_messages;
     int m_threads;
+    int m_listCap;
     double m_periods = 4; // the last valid 期数, kept while the box is being edited
     std::shared_ptr<SearchCount> m_count;
     std::shared_ptr<WindowSearchHost> m_host; // the search in progress, until its end is collected
+    std::shared_ptr<const std::vector<GridRow>> m_searchedRows; // the grid the workers replay now
     QString m_searchPlanType; // the caption of `公式类标签` the search in progress started on
     QTimer m_collectTimer;
     QTimer m_formulaTimer;

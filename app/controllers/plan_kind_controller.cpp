@@ -1,5 +1,6 @@
 #include "app/controllers/plan_kind_controller.h"
 
+#include "app/models/found_list_model.h"
 #include "app/pages/formula_page.h"
 #include "app/widgets/message_sink.h"
 #include "plans/kind_settings_store.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTableWidget>
 
 namespace ql::app {
 
@@ -60,16 +60,8 @@ void PlanKindController::saveKindSettings() {
     settings.positionItem = m_page.positions->currentIndex();
     settings.accuracy = m_page.accuracy->text().toStdString();
 
-    const QTableWidget* list = m_page.foundList;
-    std::vector<FoundRow> rows(static_cast<std::size_t>(list->rowCount()));
-    for (int row = 0; row < list->rowCount(); ++row)
-        for (int column = 0; column < 8; ++column)
-            if (const QTableWidgetItem* item = list->item(row, column))
-                rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
-                    item->text().toStdString();
-
-    const std::string message =
-        ql::saveKindSettings(m_store, m_page.kindKey->text().toStdString(), settings, rows);
+    const std::string message = ql::saveKindSettings(m_store, m_page.kindKey->text().toStdString(), settings,
+                                                     m_page.foundRows->leadingTexts(kFormulaListUtf8Bytes));
     if (!message.empty())
         m_messages.show(ui::qt(message));
 }
@@ -92,11 +84,7 @@ void PlanKindController::loadKindSettings() {
         selectItem(m_page.positions, s.positionItem);
         m_page.accuracy->setText(ui::qt(s.accuracy));
     }
-    QTableWidget* list = m_page.foundList;
-    list->setRowCount(0);
-    list->setRowCount(static_cast<int>(loaded.rows.size()));
-    for (std::size_t row = 0; row < loaded.rows.size(); ++row)
-        m_page.setFoundRow(static_cast<int>(row), loaded.rows[row]);
+    m_page.foundRows->setTexts(loaded.rows);
 }
 
 void PlanKindController::onStartChoice(int index) {

@@ -6,8 +6,9 @@
 
 namespace ql::app {
 
-WindowSearchHost::WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count)
-    : m_count(std::move(count)), m_settings(std::move(settings)) {}
+WindowSearchHost::WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count,
+                                   std::size_t waitingRows)
+    : m_count(std::move(count)), m_settings(std::move(settings)), m_waitingRows(std::max<std::size_t>(1, waitingRows)) {}
 
 void WindowSearchHost::updateSettings(SearchSettings settings) {
     const std::lock_guard lock(m_settingsLock);
@@ -16,14 +17,17 @@ void WindowSearchHost::updateSettings(SearchSettings settings) {
 
 WindowSearchHost::Progress WindowSearchHost::takeProgress(std::size_t maxRows) {
     Progress taken;
-    const std::lock_guard lock(m_progressLock);
-    const std::size_t count = std::min(maxRows, m_rows.size());
-    taken.rows.assign(std::make_move_iterator(m_rows.begin()),
-                      std::make_move_iterator(m_rows.begin() + static_cast<std::ptrdiff_t>(count)));
-    m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(count));
-    taken.limitReached = std::exchange(m_limitReached, false);
-    if (m_rows.empty())
-        taken.ended = m_ended;
+    {
+        const std::lock_guard lock(m_progressLock);
+        const std::size_t count = std::min(maxRows, m_rows.size());
+        taken.rows.assign(std::make_move_iterator(m_rows.begin()),
+                          std::make_move_iterator(m_rows.begin() + static_cast<std::ptrdiff_t>(count)));
+        m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(count));
+        taken.limitReached = std::exchange(m_limitReached, std::nullopt);
+        if (m_rows.empty())
+            taken.ended = m_ended;
+    }
+    m_rowsTaken.notify_all();
     return taken;
 }
 
@@ -50,14 +54,25 @@ void WindowSearchHost::formulaTested(std::string_view formula) {
         m_formula.assign(formula);
 }
 
-void WindowSearchHost::rowFound(FoundRow row) {
-    const std::lock_guard lock(m_progressLock);
-    m_rows.push_back(std::move(row));
+void WindowSearchHost::abandon() {
+    {
+        const std::lock_guard lock(m_progressLock);
+        m_abandoned = true;
+        m_rows.clear();
+    }
+    m_rowsTaken.notify_all();
 }
 
-void WindowSearchHost::limitReached() {
+void WindowSearchHost::rowFound(FoundRow row) {
+    std::unique_lock lock(m_progressLock);
+    m_rowsTaken.wait(lock, [this] { return m_abandoned || m_rows.size() < m_waitingRows; });
+    if (!m_abandoned)
+        m_rows.push_back(std::move(row));
+}
+
+void WindowSearchHost::limitReached(ListEnd end) {
     const std::lock_guard lock(m_progressLock);
-    m_limitReached = true;
+    m_limitReached = end;
 }
 
 void WindowSearchHost::searchEnded(std::uint64_t formulas) {

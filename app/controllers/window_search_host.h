@@ -2,11 +2,13 @@
 // The window's side of a formula search, as the search workers see it: the settings snapshot the
 // window keeps up to date, and the rows, the formula under test and the end, kept until the
 // window collects them. It holds no widget, so nothing a worker calls can reach a window that is
-// gone; the window polls it on its own thread.
+// gone; the window polls it on its own thread. The rows waiting for the window are bounded: when
+// the list cannot keep up, the workers wait for it instead of queueing without end.
 
 #include "plans/search_host.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -25,14 +27,15 @@ struct SearchCount {
 
 class WindowSearchHost final : public SearchHost {
   public:
-    WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count);
+    // `waitingRows`: the most found rows kept for the window before the workers wait.
+    WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count, std::size_t waitingRows);
 
     // The user-interface thread's side.
     // A new snapshot of the controls: every worker reads it from its next formula on.
     void updateSettings(SearchSettings settings);
     struct Progress {
         std::vector<FoundRow> rows;         // the oldest rows not taken yet, in the order found
-        bool limitReached = false;          // the list limit ended the search
+        std::optional<ListEnd> limitReached; // the row limit or the cap ended the search
         std::optional<std::uint64_t> ended; // every worker has ended and every row has been taken
     };
     // At most `maxRows` rows: a search that lists faster than the list can take rows leaves the
@@ -40,13 +43,16 @@ class WindowSearchHost final : public SearchHost {
     Progress takeProgress(std::size_t maxRows);
     // The formula a worker tested last (empty before the first).
     std::string latestFormula() const;
+    // The window no longer collects: rows waiting and rows found from now on are dropped, and no
+    // worker waits for the list any more.
+    void abandon();
 
     // The workers' side.
     SearchSettings settings() override;
     void searchStarted() override;
     void formulaTested(std::string_view formula) override;
     void rowFound(FoundRow row) override;
-    void limitReached() override;
+    void limitReached(ListEnd end) override;
     void searchEnded(std::uint64_t formulas) override;
 
   private:
@@ -55,9 +61,12 @@ class WindowSearchHost final : public SearchHost {
     mutable std::mutex m_settingsLock;
     SearchSettings m_settings;
 
+    const std::size_t m_waitingRows;
     std::mutex m_progressLock;
+    std::condition_variable m_rowsTaken;
     std::deque<FoundRow> m_rows;
-    bool m_limitReached = false;
+    bool m_abandoned = false;
+    std::optional<ListEnd> m_limitReached;
     std::optional<std::uint64_t> m_ended;
 
     // Written by whichever worker finds it free: a busy slot just skips that formula.

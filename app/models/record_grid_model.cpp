@@ -78,10 +78,13 @@ QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 std::shared_ptr<const std::vector<GridRow>> RecordGridModel::snapshot() const {
-    return std::make_shared<const std::vector<GridRow>>(m_rows);
+    if (!m_snapshot)
+        m_snapshot = std::make_shared<const std::vector<GridRow>>(m_rows);
+    return m_snapshot;
 }
 
 void RecordGridModel::addNewest(const GridRow& row) {
+    m_snapshot.reset();
     beginInsertRows({}, 0, 0);
     m_rows.insert(m_rows.begin(), row);
     m_marks.insert(m_marks.begin(), std::nullopt);
@@ -89,6 +92,7 @@ void RecordGridModel::addNewest(const GridRow& row) {
 }
 
 void RecordGridModel::clear() {
+    m_snapshot.reset();
     beginResetModel();
     m_rows.clear();
     m_marks.clear();

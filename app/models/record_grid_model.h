@@ -27,7 +27,8 @@ class RecordGridModel : public QAbstractTableModel {
 
     // The history newest first, as the plan run and the search replay it.
     const std::vector<GridRow>& rows() const { return m_rows; }
-    // A copy that stays as it is while the window goes on (for work on other threads).
+    // A copy that stays as it is while the window goes on (for work on other threads); the same
+    // copy until the history changes, so a new pointer means new draws.
     std::shared_ptr<const std::vector<GridRow>> snapshot() const;
 
     void addNewest(const GridRow& row);
@@ -49,6 +50,7 @@ class RecordGridModel : public QAbstractTableModel {
 
     std::vector<GridRow> m_rows;
     std::vector<std::optional<Mark>> m_marks;
+    mutable std::shared_ptr<const std::vector<GridRow>> m_snapshot; // made on demand
 };
 
 } // namespace ql::app

@@ -1,16 +1,13 @@
 #include "app/pages/formula_page.h"
 
+#include "app/models/found_list_model.h"
 #include "app/widgets/form_builder.h"
 #include "formula/formula_length.h"
 #include "plans/plan_kind.h"
 #include "ui/qt_text.h"
 
 #include <QHeaderView>
-#include <QPainter>
 #include <QRegularExpressionValidator>
-
-#include <algorithm>
-#include <array>
 
 namespace ql::app {
 
@@ -65,12 +62,13 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
     planType = s.label("公式类标签", QString(), {264, 74, 120, 20});
     kindKey = s.edit("保存参数编辑框", QStringLiteral("定位计划"), {72, 98, 120, 22});
 
-    foundList =
-        form.grid("搜索公式列表框",
-                  {QStringLiteral("公式[双击使用]"), QStringLiteral("准确率"), QStringLiteral("下期计划"),
-                   QStringLiteral("已开"), QStringLiteral("最大连对"), QStringLiteral("当前连对"),
-                   QStringLiteral("最大连错"), QStringLiteral("当前连错")},
-                  {100, 48, 60, 36, 60, 60, 60, 60}, {4, 204, 396, 240});
+    foundRows = new FoundListModel(this);
+    foundList = form.view("搜索公式列表框", foundRows, {100, 48, 60, 36, 60, 60, 60, 60}, {4, 204, 396, 224});
+    // One line a row: a long formula is cut on the right with a mark, and shown whole in its tip.
+    foundList->setWordWrap(false);
+    foundList->setTextElideMode(Qt::ElideRight);
+    foundList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    searchStatus = form.label("搜索状态标签", QString(), {4, 430, 396, 18});
 
     searchFormula = form.edit("找公式编辑框", QString(), {4, 450, 110, 22});
     limitRows = form.checkBox("限公式数选择框", QStringLiteral("限条数："), {118, 450, 72, 22});
@@ -78,78 +76,15 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
     searchLink = form.link("搜索新公式超级链接框", QStringLiteral("搜索新公式"), {236, 452, 70, 18});
     favouritesLink = form.link("搜索新公式超级链接框1", QStringLiteral("管理收藏公式"), {314, 452, 80, 18});
 
-    connect(foundList->horizontalHeader(), &QHeaderView::sectionClicked, this, &FormulaPage::sortFoundList);
-    connect(foundList, &QTableWidget::cellDoubleClicked, this, &FormulaPage::useFoundFormula);
-}
-
-namespace {
-
-// The two header marks: 8 × 7 arrows, up for image 0 and down for image 1.
-QIcon arrowMark(int image) {
-    QPixmap pixmap(8, 7);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::darkGray);
-    const QPolygon up({QPoint(4, 0), QPoint(8, 7), QPoint(0, 7)});
-    const QPolygon down({QPoint(0, 0), QPoint(8, 0), QPoint(4, 7)});
-    painter.drawPolygon(image == 0 ? up : down);
-    return QIcon(pixmap);
-}
-
-} // namespace
-
-void FormulaPage::setFoundRow(int row, const FoundRow& texts) {
-    // 公式 and 下期计划 are texts, the other columns numbers.
-    static constexpr std::array<bool, 8> kLeftAligned{true, false, true, false, false, false, false, false};
-    for (std::size_t column = 0; column < texts.size(); ++column) {
-        auto* item = new QTableWidgetItem(ui::qt(texts[column]));
-        item->setTextAlignment(Qt::AlignVCenter | (kLeftAligned[column] ? Qt::AlignLeft : Qt::AlignRight));
-        foundList->setItem(row, static_cast<int>(column), item);
-    }
-}
-
-void FormulaPage::insertFoundRows(std::span<const FoundRow> found) {
-    // One insertion for the whole batch: a busy search lists thousands of rows a second.
-    const int count = static_cast<int>(found.size());
-    if (count == 0)
-        return;
-    foundList->model()->insertRows(0, count);
-    for (int row = 0; row < count; ++row)
-        setFoundRow(count - 1 - row, found[static_cast<std::size_t>(row)]);
-}
-
-void FormulaPage::sortFoundList(int column) {
-    m_sort.click(column);
-    struct Row {
-        long long key;
-        std::vector<QTableWidgetItem*> items;
-    };
-    std::vector<Row> rows;
-    for (int row = 0; row < foundList->rowCount(); ++row) {
-        const QTableWidgetItem* cell = foundList->item(row, column);
-        Row taken{formulaListSortKey(cell ? cell->text().toStdString() : std::string()), {}};
-        for (int c = 0; c < foundList->columnCount(); ++c)
-            taken.items.push_back(foundList->takeItem(row, c));
-        rows.push_back(std::move(taken));
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [this](const Row& a, const Row& b) { return m_sort.before(a.key, b.key); });
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
-        for (int c = 0; c < foundList->columnCount(); ++c)
-            foundList->setItem(row, c,
-                               rows[static_cast<std::size_t>(row)].items[static_cast<std::size_t>(c)]);
-    for (int c = 0; c < foundList->columnCount() && c < FormulaListSort::kColumns; ++c)
-        if (QTableWidgetItem* header = foundList->horizontalHeaderItem(c))
-            header->setIcon(m_sort.mark(c) == FormulaListSort::kNoMark ? QIcon() : arrowMark(m_sort.mark(c)));
+    connect(foundList->horizontalHeader(), &QHeaderView::sectionClicked, foundRows, &FoundListModel::sortBy);
+    connect(foundList, &QTableView::doubleClicked, this, &FormulaPage::useFoundFormula);
 }
 
 void FormulaPage::useFoundFormula() {
-    const QList<QTableWidgetItem*> selected = foundList->selectedItems();
+    const QModelIndexList selected = foundList->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
-    const QTableWidgetItem* cell = foundList->item(selected.front()->row(), 0);
-    formula->setText(cell ? cell->text() : QString());
+    formula->setText(foundRows->text(selected.front().row(), 0));
     emit planRequested();
 }
 

@@ -2,12 +2,8 @@
 // The 公式 page: the fourteen plan-kind radio buttons on their three tabs, the plan settings, the
 // found-formula list and the search controls.
 
-#include "plans/formula_list_sort.h"
-#include "plans/found_row.h"
-
 #include <QWidget>
 
-#include <span>
 #include <vector>
 
 class QCheckBox;
@@ -16,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 
 namespace ql {
 struct PlanKind;
@@ -24,6 +20,7 @@ struct PlanKind;
 
 namespace ql::app {
 
+class FoundListModel;
 class LinkLabel;
 
 class FormulaPage : public QWidget {
@@ -39,19 +36,9 @@ class FormulaPage : public QWidget {
     // The radio button of a kind of the plan-kind table.
     QRadioButton* radioOf(const PlanKind& kind) const;
 
-    // Writes the eight columns of a found-formula row into list row `row` (which must exist),
-    // each aligned as its column is.
-    void setFoundRow(int row, const FoundRow& texts);
-    // Found formulas as the search lists them, in the order found: each goes in at the top, so
-    // the last one ends up first.
-    void insertFoundRows(std::span<const FoundRow> found);
-
-    // A header click on the found-formula list: sorts its rows by that column.
-    void sortFoundList(int column);
     // A double click on the found-formula list: the selected row's formula goes into the plan
     // formula box and the plan is asked for.
     void useFoundFormula();
-    const FormulaListSort& foundListSort() const { return m_sort; }
 
     QTabWidget* kindTabs;              // `计划种类选择夹`
     std::vector<KindRadio> kindRadios; // in the order of the plan-kind table
@@ -63,7 +50,9 @@ class FormulaPage : public QWidget {
     QComboBox* positions;              // `计划类型组合框`
     QLabel* planType;                  // `公式类标签`: the plan type in force
     QLineEdit* kindKey;                // `保存参数编辑框`: the record key of the current kind
-    QTableWidget* foundList;           // `搜索公式列表框`
+    FoundListModel* foundRows;         // the rows of the found-formula list
+    QTableView* foundList;             // `搜索公式列表框`
+    QLabel* searchStatus;              // why a search ended by itself, on a line of its own
     QLineEdit* searchFormula;          // `找公式编辑框`
     QCheckBox* limitRows;              // `限公式数选择框`
     QLineEdit* rowLimit;               // `限公式编辑框`
@@ -73,9 +62,6 @@ class FormulaPage : public QWidget {
   signals:
     // The plan should run with the page as it stands (the action of `开始计划按钮`).
     void planRequested();
-
-  private:
-    FormulaListSort m_sort; // kept for the whole run, shared by every column
 };
 
 } // namespace ql::app

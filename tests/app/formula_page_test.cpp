@@ -1,5 +1,6 @@
 #include "app/controllers/plan_run_view.h"
 #include "app/controllers/record_grid.h"
+#include "app/models/found_list_model.h"
 #include "app/pages/formula_page.h"
 #include "app/panels/result_area.h"
 #include "app/windows/main_window.h"
@@ -13,8 +14,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 namespace ql::app {
 namespace {
@@ -22,22 +25,22 @@ namespace {
 class FoundList : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* rows[][8] = {{"A+B", "92.31", "01258", "1", "5", "2", "1", "0"},
-                                 {"C*D", "100", "34", "0", "7", "7", "0", "0"},
-                                 {"E-1", "90", "6789", "3", "3", "0", "2", "1"}};
-        QTableWidget* list = m_page.foundList;
-        list->setRowCount(3);
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 8; ++column)
-                list->setItem(row, column, new QTableWidgetItem(QString::fromUtf8(rows[row][column])));
+        m_page.foundRows->setTexts({{"A+B", "92.31", "01258", "1", "5", "2", "1", "0"},
+                                    {"C*D", "100", "34", "0", "7", "7", "0", "0"},
+                                    {"E-1", "90", "6789", "3", "3", "0", "2", "1"}});
     }
+    const FoundListModel& list() const { return *m_page.foundRows; }
     QStringList formulas() const {
         QStringList texts;
-        for (int row = 0; row < m_page.foundList->rowCount(); ++row)
-            texts << m_page.foundList->item(row, 0)->text();
+        for (int row = 0; row < list().rowCount(); ++row)
+            texts << list().text(row, 0);
         return texts;
     }
+    bool marked(int column) const {
+        return !list().headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull();
+    }
     void clickHeader(int column) { emit m_page.foundList->horizontalHeader()->sectionClicked(column); }
+    void doubleClick(int row) { emit m_page.foundList->doubleClicked(list().index(row, 0)); }
 
     FormulaPage m_page;
 };
@@ -45,44 +48,96 @@ class FoundList : public ::testing::Test {
 TEST_F(FoundList, HeaderClicksSortWithOneSharedDirectionAndMarkTheColumn) {
     clickHeader(1); // 准确率, ascending
     EXPECT_EQ(formulas(), (QStringList{"E-1", "A+B", "C*D"}));
-    EXPECT_FALSE(m_page.foundList->horizontalHeaderItem(1)->icon().isNull());
-    EXPECT_TRUE(m_page.foundList->horizontalHeaderItem(0)->icon().isNull());
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(0));
     clickHeader(3); // 已开, descending: the direction is shared
     EXPECT_EQ(formulas(), (QStringList{"E-1", "A+B", "C*D"}));
-    EXPECT_TRUE(m_page.foundList->horizontalHeaderItem(1)->icon().isNull());
+    EXPECT_FALSE(marked(1));
+    EXPECT_TRUE(marked(3));
     clickHeader(2); // 下期计划 by numeric value, ascending: 34, 1258, 6789
     EXPECT_EQ(formulas(), (QStringList{"C*D", "A+B", "E-1"}));
     // Every row keeps its own cells when it moves.
-    EXPECT_EQ(m_page.foundList->item(0, 4)->text(), "7");
+    EXPECT_EQ(list().text(0, 4), "7");
 }
 
 TEST_F(FoundList, ADoubleClickTakesTheSelectedFormulaAndAsksForThePlan) {
     QSignalSpy planned(&m_page, &FormulaPage::planRequested);
     m_page.foundList->clearSelection();
-    emit m_page.foundList->cellDoubleClicked(1, 0);
+    doubleClick(1);
     EXPECT_EQ(planned.count(), 0); // no selection: nothing
     m_page.foundList->selectRow(1);
-    emit m_page.foundList->cellDoubleClicked(1, 0);
+    doubleClick(1);
     EXPECT_EQ(m_page.formula->text(), "C*D");
     EXPECT_EQ(planned.count(), 1);
 }
 
+FoundRow foundRow(const char* formula, float accuracy, const char* codes) {
+    FoundRow row;
+    row.formula = formula;
+    row.accuracy = accuracy;
+    row.codes = codes;
+    row.openDraws = 2;
+    row.maxHitStreak = 4;
+    row.hitStreak = 1;
+    row.maxMissStreak = 1;
+    return row;
+}
+
 TEST_F(FoundList, FoundRowsGoInOnTopLastFoundFirstWithTheirColumnsAligned) {
-    const FoundRow first{"F1", "95", "01234", "2", "4", "1", "1", "0"};
-    const FoundRow second{"F2", "90", "56789", "0", "3", "3", "2", "0"};
-    const FoundRow third{"F3", "100", "13579", "1", "6", "6", "0", "0"};
-    m_page.insertFoundRows(std::vector<FoundRow>{first, second});
-    m_page.insertFoundRows(std::vector<FoundRow>{});
-    m_page.insertFoundRows(std::vector<FoundRow>{third});
+    const FoundRow second = foundRow("F2", 90, "56789");
+    list().text(0, 0); // nothing is formatted ahead of drawing
+    m_page.foundRows->insertFound({foundRow("F1", 95, "01234"), second});
+    m_page.foundRows->insertFound({});
+    m_page.foundRows->insertFound({foundRow("F3", 100, "13579")});
     EXPECT_EQ(formulas(), QStringList({"F3", "F2", "F1", "A+B", "C*D", "E-1"}));
-    const QTableWidget* list = m_page.foundList;
     for (int column = 0; column < 8; ++column) {
-        EXPECT_EQ(list->item(1, column)->text().toStdString(), second[static_cast<std::size_t>(column)]);
+        const QModelIndex cell = list().index(1, column);
+        EXPECT_EQ(cell.data().toString().toStdString(), second.columnText(column));
         const bool left = column == 0 || column == 2; // the formula and the codes
-        EXPECT_EQ(list->item(1, column)->textAlignment(),
-                  int(Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignRight)))
+        EXPECT_EQ(cell.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignRight)))
             << column;
     }
+}
+
+// A long formula keeps to one line, cut on the right with a mark, and shows whole in its tip.
+TEST_F(FoundList, LongFormulasStayOnOneLineWithTheWholeFormulaInTheTip) {
+    const char* formula = "B9D-A*C+E-7*D-B/3+A*A-C*9-D+E*E-B";
+    m_page.foundRows->insertFound({foundRow(formula, 92.31f, "01234")});
+    EXPECT_FALSE(m_page.foundList->wordWrap());
+    EXPECT_EQ(m_page.foundList->textElideMode(), Qt::ElideRight);
+    EXPECT_EQ(list().index(0, 0).data(Qt::ToolTipRole).toString(), formula);
+    EXPECT_EQ(list().index(0, 0).data().toString(), formula);
+}
+
+// Saved texts that the numbers would not write back the same are shown and saved as they stand.
+TEST_F(FoundList, SavedTextsComeBackAsTheyWere) {
+    const std::vector<FoundRowTexts> saved{{"A+B", "92.310", "01", "x", "1", "1", "0", "0"},
+                                           {"C", "50", "2", "0", "1", "0", "1", "1"}};
+    m_page.foundRows->setTexts(saved);
+    EXPECT_EQ(list().text(0, 1), "92.310");
+    EXPECT_EQ(list().text(0, 3), "x");
+    EXPECT_EQ(m_page.foundRows->leadingTexts(1 << 20), saved);
+    // Only the rows the record can keep are written out.
+    EXPECT_EQ(m_page.foundRows->leadingTexts(1).size(), 1u);
+}
+
+// A listed row costs its compact record and nothing per cell.
+TEST(FoundListMemory, AListedRowTakesAtMostTwoHundredBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no malloc statistics";
+#else
+    FormulaPage page;
+    page.show();
+    constexpr int kRows = 100000;
+    const std::size_t before = mallinfo2().uordblks;
+    std::vector<FoundRow> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back(foundRow("(A+3*B-C)*7+D*E-9", 90.5f, "01234"));
+    page.foundRows->insertFound(std::move(rows));
+    const std::size_t after = mallinfo2().uordblks;
+    ASSERT_EQ(page.foundRows->rowCount(), kRows);
+    EXPECT_LE((after - before) / kRows, 200u);
+#endif
 }
 
 // Whatever the formula box holds, full-width letters included, is within the engine's limit.
@@ -107,11 +162,10 @@ TEST(FoundListPlanRun, ADoubleClickRunsThePlanOfTheFoundFormula) {
     page.planType->setText("后二计划");
     page.startList->setCurrentIndex(23);
     QObject::connect(&page, &FormulaPage::planRequested, [&] { runPlanInWindow(window, messages); });
-    page.foundList->setRowCount(1);
-    page.foundList->setItem(0, 0, new QTableWidgetItem("25BE+D445/C1662"));
+    page.foundRows->setTexts({{"25BE+D445/C1662", "90", "01234", "0", "1", "1", "0", "0"}});
     page.foundList->selectRow(0);
     window.results->planText->clear();
-    emit page.foundList->cellDoubleClicked(0, 0);
+    emit page.foundList->doubleClicked(page.foundRows->index(0, 0));
     EXPECT_EQ(page.formula->text(), "25BE+D445/C1662");
     EXPECT_FALSE(window.results->planText->toPlainText().isEmpty());
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("; ").toStdString();

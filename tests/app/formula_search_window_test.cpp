@@ -5,6 +5,7 @@
 #include "../server/server_process.h"
 #include "app/application.h"
 #include "app/controllers/formula_search_controller.h"
+#include "app/models/found_list_model.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/formula_page.h"
 #include "app/widgets/link_label.h"
@@ -20,7 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,10 +64,10 @@ class FormulaSearchWindow : public ::testing::Test {
     FormulaPage& page() { return *window().formulaPage; }
     FormulaSearchController& search() { return *m_program->formulaSearch(); }
     QString caption() { return page().searchLink->text(); }
-    int rows() { return page().foundList->rowCount(); }
-    QString cell(int row, int column) {
-        const QTableWidgetItem* item = page().foundList->item(row, column);
-        return item ? item->text() : QString();
+    int rows() { return page().foundRows->rowCount(); }
+    QString cell(int row, int column) { return page().foundRows->text(row, column); }
+    int alignment(int row, int column) {
+        return page().foundRows->index(row, column).data(Qt::TextAlignmentRole).toInt();
     }
     void click() { emit page().searchLink->clicked(); }
     bool ended() {
@@ -82,8 +83,8 @@ class FormulaSearchWindow : public ::testing::Test {
 test::ServerProcess* FormulaSearchWindow::s_server = nullptr;
 
 TEST_F(FormulaSearchWindow, TheLinkStartsAndStopsASearchThatListsNewRowsOnTop) {
-    auto* list = page().foundList;
-    list->setRowCount(3); // rows of an earlier search go at the start
+    // Rows of an earlier search go at the start.
+    page().foundRows->setTexts(std::vector<FoundRowTexts>(3, {"A", "90", "1", "0", "1", "1", "0", "0"}));
     click();
     EXPECT_EQ(caption(), kStopSearchCaption);
     EXPECT_EQ(rows(), 0);
@@ -123,10 +124,10 @@ TEST_F(FormulaSearchWindow, TheLinkStartsAndStopsASearchThatListsNewRowsOnTop) {
         for (int column = 3; column < 8; ++column)
             EXPECT_FALSE(cell(row, column).isEmpty()) << row << ' ' << column;
     }
-    EXPECT_TRUE(list->item(0, 0)->textAlignment() & Qt::AlignLeft);
-    EXPECT_TRUE(list->item(0, 1)->textAlignment() & Qt::AlignRight);
-    EXPECT_TRUE(list->item(0, 2)->textAlignment() & Qt::AlignLeft);
-    EXPECT_TRUE(list->item(0, 7)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(alignment(0, 0) & Qt::AlignLeft);
+    EXPECT_TRUE(alignment(0, 1) & Qt::AlignRight);
+    EXPECT_TRUE(alignment(0, 2) & Qt::AlignLeft);
+    EXPECT_TRUE(alignment(0, 7) & Qt::AlignRight);
     EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
 }
 

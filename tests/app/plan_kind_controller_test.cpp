@@ -1,4 +1,5 @@
 #include "app/controllers/plan_kind_controller.h"
+#include "app/models/found_list_model.h"
 #include "app/pages/formula_page.h"
 #include "app/windows/main_window.h"
 #include "recording_messages.h"
@@ -9,7 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -60,11 +61,14 @@ TEST_F(PlanKindControllerTest, SwitchingAwayAndBackRestoresTheKindsValuesAndReve
     m_window.control<QLineEdit>("期数编辑框")->setText("3");
     m_window.control<QLineEdit>("码数编辑框")->setText("6");
     m_window.control<QLineEdit>("准确率编辑框")->setText("85");
-    auto* list = m_window.control<QTableWidget>("搜索公式列表框");
-    list->setRowCount(2);
+    m_window.control<QTableView>("搜索公式列表框");
+    FoundListModel* list = m_window.formulaPage->foundRows;
+    std::vector<FoundRowTexts> rows(2);
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 8; ++column)
-            list->setItem(row, column, new QTableWidgetItem(QStringLiteral("r%1c%2").arg(row).arg(column)));
+            rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+                "r" + std::to_string(row) + "c" + std::to_string(column);
+    list->setTexts(rows);
 
     clickKind("单选框二星计划");
     EXPECT_EQ(text("保存参数编辑框"), "二星计划");
@@ -80,8 +84,8 @@ TEST_F(PlanKindControllerTest, SwitchingAwayAndBackRestoresTheKindsValuesAndReve
     EXPECT_EQ(text("码数编辑框"), "6");
     EXPECT_EQ(text("准确率编辑框"), "85");
     ASSERT_EQ(list->rowCount(), 2);
-    EXPECT_EQ(list->item(0, 0)->text(), "r1c0"); // each row went back in at the top
-    EXPECT_EQ(list->item(1, 7)->text(), "r0c7");
+    EXPECT_EQ(list->text(0, 0), "r1c0"); // each row went back in at the top
+    EXPECT_EQ(list->text(1, 7), "r0c7");
     EXPECT_EQ(m_window.control<QComboBox>("计划类型组合框")->currentIndex(), 0);
     EXPECT_EQ(m_window.control<QComboBox>("找验证开始组合框")->currentIndex(), 63);
 }

@@ -8,6 +8,7 @@
 #include "../server/server_process.h"
 #include "app/application.h"
 #include "app/controllers/formula_search_controller.h"
+#include "app/models/found_list_model.h"
 #include "app/pages/analysis_page.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/trend_page.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     searching.start();
     emit formulas.searchLink->clicked();
     ql::test::pumpUntil([&] { return !program.formulaSearch()->searching(); }, 120000);
-    std::printf("search: %d rows after %llu formulas in %lld ms\n", formulas.foundList->rowCount(),
+    std::printf("search: %d rows after %llu formulas in %lld ms\n", formulas.foundRows->rowCount(),
                 static_cast<unsigned long long>(program.formulaSearch()->lastFormulaCount()),
                 static_cast<long long>(searching.elapsed()));
     ql::test::pumpUntil([] { return false; }, 300); // the last formula under test is shown

@@ -71,7 +71,7 @@ TEST_F(Favourites, DeletedNumbersAreNeverReusedAndOnlyFavouritesCanBeDeleted) {
 }
 
 TEST_F(Favourites, AddsInterleavedWithKindSettingsSavesLoseNothing) {
-    std::vector<FoundRow> rows;
+    std::vector<FoundRowTexts> rows;
     for (int i = 0; i < 30; ++i) {
         ASSERT_EQ(add("二星计划", "A+" + std::to_string(i)).outcome, FavouriteAdd::Outcome::Added);
         rows.push_back({"B*" + std::to_string(i), "90", "01234", "0", "1", "1", "0", "0"});

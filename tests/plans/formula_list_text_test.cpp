@@ -7,12 +7,12 @@
 namespace ql {
 namespace {
 
-FoundRow row(const std::string& formula, const std::string& last = "0") {
+FoundRowTexts row(const std::string& formula, const std::string& last = "0") {
     return {formula, "90", "01234", "3", "5", "2", "1", last};
 }
 
 TEST(FormulaListText, EntriesEndInBarAndHash) {
-    const FoundRow rows[] = {row("ABCDE"), row("A+B", "")};
+    const FoundRowTexts rows[] = {row("ABCDE"), row("A+B", "")};
     EXPECT_EQ(buildFormulaListText(rows), "ABCDE|90|01234|3|5|2|1|0|#A+B|90|01234|3|5|2|1||#");
     EXPECT_EQ(buildFormulaListText({}), "");
 }
@@ -20,7 +20,7 @@ TEST(FormulaListText, EntriesEndInBarAndHash) {
 TEST(FormulaListText, ParsedRowsComeInReverseAndMalformedPiecesAreSkipped) {
     struct Case {
         std::string_view text;
-        std::vector<FoundRow> expected;
+        std::vector<FoundRowTexts> expected;
     };
     const Case cases[] = {
         {"", {}},
@@ -67,12 +67,12 @@ TEST(FormulaListText, CharacterCutAtByte510IsWholeAfterJoining) {
 }
 
 TEST(FormulaListText, RowsRoundTripThroughTheTwoFields) {
-    std::vector<FoundRow> rows;
+    std::vector<FoundRowTexts> rows;
     for (int i = 0; i < 50; ++i)
         rows.push_back(row("龙A+B*" + std::to_string(i), i % 3 ? "1" : ""));
     const FormulaListFields fields = splitFormulaListText(buildFormulaListText(rows));
     ASSERT_EQ(fields.remark.size(), 510u);
-    const std::vector<FoundRow> loaded =
+    const std::vector<FoundRowTexts> loaded =
         parseFormulaListText(joinFormulaListFields(fields.remark, fields.extra));
     ASSERT_FALSE(loaded.empty());
     // What fits in the two fields comes back in reverse order; the entry cut at byte 1020 is lost.

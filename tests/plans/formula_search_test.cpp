@@ -51,6 +51,7 @@ class FakeHost final : public SearchHost {
     std::vector<std::string> tested;
     int starts = 0;
     int limits = 0;
+    std::optional<ListEnd> limitKind;
     int settingsReads = 0;
     std::uint64_t endedWith = 0;
     std::function<void(FakeHost&)> onSettings;
@@ -68,13 +69,16 @@ class FakeHost final : public SearchHost {
         tested.emplace_back(formula);
     }
     void rowFound(FoundRow row) override { rows.push_back(std::move(row)); }
-    void limitReached() override { ++limits; }
+    void limitReached(ListEnd end) override {
+        ++limits;
+        limitKind = end;
+    }
     void searchEnded(std::uint64_t formulas) override { endedWith = formulas; }
 
     std::vector<std::string> listedFormulas() const {
         std::vector<std::string> formulas;
         for (const FoundRow& row : rows)
-            formulas.push_back(row[0]);
+            formulas.push_back(row.formula);
         return formulas;
     }
 
@@ -89,11 +93,11 @@ struct SearchRun {
 
 // Runs a whole search over the script on `threads` workers.
 std::uint64_t runScript(FakeHost& host, const std::shared_ptr<ScriptFeed>& feed,
-                        const std::string& lastDigits, int threads = 1, std::string planType = "个位计划") {
-    SearchRequest request;
+                        const std::string& lastDigits, int threads = 1, std::string planType = "个位计划",
+                        SearchRequest request = {}) {
     request.planType = std::move(planType);
-    request.rows = history(lastDigits);
     request.threads = threads;
+    host.current.rows = history(lastDigits);
     request.feed = feed;
     host.current.startItem = startItemFor(lastDigits);
     const std::atomic<bool> stop{false};
@@ -110,7 +114,7 @@ TEST(FormulaSearch, ListsFormulasReachingTheThresholdInTheOrderFound) {
     EXPECT_EQ(host.endedWith, 4u);
     // The window puts each row on top of its list: 1678 ends up above 12345.
     EXPECT_EQ(host.listedFormulas(), (std::vector<std::string>{"12345", "1678"}));
-    EXPECT_EQ(host.rows[0][1], "100");
+    EXPECT_EQ(host.rows[0].columnText(1), "100");
     EXPECT_EQ(host.tested, (std::vector<std::string>{"12345", "6789", "1678", "23456"}));
     EXPECT_EQ(host.limits, 0);
 }
@@ -169,8 +173,63 @@ TEST(FormulaSearch, ListLimitCountsRowsOfAllWorkers) {
         ASSERT_EQ(host.rows.size(), 25u) << threads;
         EXPECT_EQ(host.limits, 1) << threads;
         for (std::size_t i = 0; i < host.rows.size(); ++i)
-            EXPECT_EQ(host.rows[i][0], "1" + std::to_string(3 * i)) << threads;
+            EXPECT_EQ(host.rows[i].formula, "1" + std::to_string(3 * i)) << threads;
     }
+}
+
+// The window's own cap ends a search that no row limit would: the host learns which of the two
+// ended it, so it can say why. A row limit reached at the same row as the cap is the one named.
+TEST(FormulaSearch, ListCapEndsTheSearchAndSaysSo) {
+    struct Case {
+        int threads;
+        std::optional<double> listLimit;
+        ListEnd named;
+    };
+    for (const Case& c : {Case{1, std::nullopt, ListEnd::Cap}, Case{3, std::nullopt, ListEnd::Cap},
+                          Case{1, 7, ListEnd::RowLimit}}) {
+        FakeHost host;
+        host.current.periodLength = 1;
+        host.current.threshold = 0;
+        host.current.listLimit = c.listLimit;
+        SearchRequest request;
+        request.listCap = 7;
+        runScript(host, std::make_shared<ScriptFeed>(std::vector<std::string>(50, "12345")), "1111", c.threads,
+                  "个位计划", request);
+        EXPECT_EQ(host.rows.size(), 7u) << c.threads;
+        EXPECT_EQ(host.limits, 1) << c.threads;
+        EXPECT_EQ(host.limitKind, c.named) << c.threads;
+    }
+}
+
+// A new draw reaches a running search through the next settings snapshot: the rows found after it
+// replay the new grid and carry the codes of its newest draw.
+TEST(FormulaSearch, NewGridReachesTheNextFormula) {
+    FakeHost host;
+    host.current.periodLength = 1;
+    host.current.threshold = 0;
+    host.current.codeCount = 1;
+    // Before the third formula the draw 00007 arrives on top of the grid.
+    const auto before = history("1111");
+    auto after = std::make_shared<std::vector<GridRow>>(*before);
+    after->insert(after->begin(), makeGridRow("20240315-201", "00007"));
+    host.current.rows = before;
+    host.onSettings = [&](FakeHost& h) {
+        if (h.settingsReads == 3)
+            h.current.rows = after;
+    };
+    SearchRequest request;
+    request.planType = "个位计划";
+    request.threads = 1;
+    // "E": the codes of the next period are the newest draw's 个位.
+    request.feed = std::make_shared<ScriptFeed>(std::vector<std::string>{"E", "E", "E", "E"});
+    host.current.startItem = startItemFor("1111");
+    const std::atomic<bool> stop{false};
+    runFormulaSearch(host, request, stop);
+    ASSERT_EQ(host.rows.size(), 4u);
+    EXPECT_EQ(host.rows[0].codes, "1");
+    EXPECT_EQ(host.rows[1].codes, "1");
+    EXPECT_EQ(host.rows[2].codes, "7");
+    EXPECT_EQ(host.rows[3].codes, "7");
 }
 
 // Over given formulas the rows and their order do not depend on the number of workers.
@@ -204,9 +263,9 @@ TEST(FormulaSearch, FormulasWithoutACompletedPeriodAreNotListed) {
 
 TEST(FormulaSearch, StopFlagAndRunFlagAreReadBeforeEachFormula) {
     FakeHost host;
+    host.current.rows = history("11");
     SearchRequest request;
     request.planType = "个位计划";
-    request.rows = history("11");
     request.threads = 1;
     auto feed = std::make_shared<ScriptFeed>(std::vector<std::string>{"12345", "12345"});
     request.feed = feed;
@@ -217,6 +276,7 @@ TEST(FormulaSearch, StopFlagAndRunFlagAreReadBeforeEachFormula) {
 
     // The run flag of the settings turns off after the first formula.
     FakeHost flagged;
+    flagged.current.rows = host.current.rows;
     flagged.onSettings = [](FakeHost& h) { h.current.running = h.settingsReads <= 1; };
     const std::atomic<bool> running{false};
     EXPECT_EQ(runFormulaSearch(flagged, request, running), 1u);
@@ -234,8 +294,8 @@ TEST(FormulaSearch, SettingsAreReadOncePerFormula) {
               "1111");
     EXPECT_EQ(host.settingsReads, 5); // four formulas and the read that finds the feed used up
     ASSERT_EQ(host.rows.size(), 4u);
-    EXPECT_EQ(host.rows[1][2], "12345");
-    EXPECT_EQ(host.rows[2][2], "123");
+    EXPECT_EQ(host.rows[1].codes, "12345");
+    EXPECT_EQ(host.rows[2].codes, "123");
 }
 
 // Host calls of two searches logged into one shared log.
@@ -248,6 +308,7 @@ class LoggingHost final : public SearchHost {
         settings.startItem = 5;
         settings.periodLength = 1;
         settings.threshold = 0;
+        settings.rows = history("11");
         return settings; // only the owner's stop ends these searches
     }
     void searchStarted() override { add("clear"); }
@@ -285,7 +346,6 @@ class EndlessFeed final : public FormulaFeed {
 SearchRequest endlessRequest(std::shared_ptr<FormulaFeed> feed, int threads) {
     SearchRequest request;
     request.planType = "个位计划";
-    request.rows = history("11");
     request.threads = threads;
     request.feed = std::move(feed);
     return request;

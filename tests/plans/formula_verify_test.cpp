@@ -200,8 +200,30 @@ TEST(FormulaVerify, FoundRowColumns) {
     v.counters = {12, 1, 3, 7, 0, 1};
     v.codes = "01258";
     v.openDraws = 2;
-    const FoundRow expected{"ABCDE", "92.31", "01258", "2", "7", "3", "1", "0"};
-    EXPECT_EQ(foundRow("ABCDE", v), expected);
+    const FoundRowTexts expected{"ABCDE", "92.31", "01258", "2", "7", "3", "1", "0"};
+    const FoundRow row = foundRow("ABCDE", v);
+    EXPECT_EQ(row.texts(), expected);
+    EXPECT_EQ(FoundRow::fromTexts(expected), row);
+}
+
+// A saved list reads back into numbers only where writing them again gives the very same texts;
+// anything else is kept as it stands.
+TEST(FormulaVerify, FoundRowFromTexts) {
+    const std::vector<std::pair<FoundRowTexts, bool>> cases{
+        {{"A+B", "100", "龙", "0", "1", "1", "0", "0"}, true},
+        {{"A+B", "66.67", "", "3", "0", "0", "2", "2"}, true},
+        {{"A+B", "92.310", "1", "0", "1", "1", "0", "0"}, false}, // not the shortest form
+        {{"A+B", "92.31", "1", "01", "1", "1", "0", "0"}, false}, // a leading zero
+        {{"A+B", "x", "1", "0", "1", "1", "0", "0"}, false},
+        {{"A+B", "90", "1", "0", "1", "1", "0", ""}, false},
+        {{"A+B", "90", "1", "0", "99999999999", "1", "0", "0"}, false}, // beyond 32 bits
+    };
+    for (const auto& [texts, compact] : cases) {
+        const std::optional<FoundRow> row = FoundRow::fromTexts(texts);
+        EXPECT_EQ(row.has_value(), compact) << texts[1] << " " << texts[3];
+        if (row)
+            EXPECT_EQ(row->texts(), texts);
+    }
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST_F(KindSettingsStore, SeedSettingsLoad) {
 }
 
 TEST_F(KindSettingsStore, SavedSettingsAndListComeBackWithTheListReversed) {
-    std::vector<FoundRow> rows;
+    std::vector<FoundRowTexts> rows;
     for (int i = 0; i < 22; ++i)
         rows.push_back({"杀A+B" + std::to_string(i), "90", "0123", "3", "5", "2", "1", i == 0 ? "" : "1"});
     const PlanSettings settings{63, "4", "A*B+C", "6", 2, "85"};
@@ -55,8 +55,8 @@ TEST_F(KindSettingsStore, SavedSettingsAndListComeBackWithTheListReversed) {
 }
 
 TEST_F(KindSettingsStore, EmptyListSavesEmptyFieldsAndLoadsEmpty) {
-    const FoundRow row{"A", "90", "1", "1", "1", "1", "0", "0"};
-    ASSERT_EQ(saveKindSettings(m_store, "三星计划", {}, std::vector<FoundRow>(30, row)), "");
+    const FoundRowTexts row{"A", "90", "1", "1", "1", "1", "0", "0"};
+    ASSERT_EQ(saveKindSettings(m_store, "三星计划", {}, std::vector<FoundRowTexts>(30, row)), "");
     ASSERT_EQ(saveKindSettings(m_store, "三星计划", {}, {}), "");
     m_store.goToBookmark(4);
     EXPECT_EQ(m_store.read(3), "");
