@@ -90,7 +90,7 @@ void searchThroughput(benchmark::State& state, std::string name, std::string pla
     Clock::duration elapsed{};
     for (auto _ : state) {
         BenchHost host(startItem, rows);
-        ql::SearchRequest request{planType, threads, path, std::make_shared<CountedRandomFeed>(formulas)};
+        ql::SearchRequest request{planType, threads, path, std::make_shared<CountedRandomFeed>(formulas), {}};
         const std::atomic<bool> stop{false};
         const auto began = Clock::now();
         tested += ql::runFormulaSearch(host, request, stop);

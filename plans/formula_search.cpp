@@ -38,6 +38,8 @@ class SearchWorker {
                 m_rule = FamilyRule(m_request.planType, m_pairText);
                 m_rowTests = digitHitTests(rows, m_rule);
                 m_rowTestsReady = true;
+                if (m_blocks && m_blocks->rows().data() != rows.data())
+                    m_blocks.reset(); // laid out for another grid
             }
             std::optional<FoundRow> row;
             if (m_request.path == FormulaPath::Block) {
@@ -77,7 +79,7 @@ class SearchWorker {
     // The rule's hit tests of the rows, worked out once for all the worker's formulas.
     std::vector<FamilyRule::DigitHitTest> m_rowTests;
     bool m_rowTestsReady = false;
-    // The rows laid out for the block path, made at the first formula.
+    // The grid's rows laid out for the block path, made at the first formula on a grid.
     std::optional<BlockReplay> m_blocks;
 };
 
