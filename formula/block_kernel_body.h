@@ -6,8 +6,8 @@
 namespace {
 
 using vd = double __attribute__((vector_size(32)));
-using vl = std::int64_t __attribute__((vector_size(32)));
-using vu = std::uint64_t __attribute__((vector_size(32)));
+using vl = long long __attribute__((vector_size(32))); // the type vector comparisons give
+using vu = unsigned long long __attribute__((vector_size(32)));
 using vh = std::int32_t __attribute__((vector_size(16)));
 using vi = std::int32_t __attribute__((vector_size(32)));
 
@@ -393,7 +393,7 @@ QL_LANES void valueCharacters(const LastStep* last, int pair, ValueCharacters& v
     const vi plain = (exponent >= -4) & (exponent <= 12);
     // Digits up to here are the whole part and are written, zeros or not; past it, trailing zeros
     // are dropped (the first digit always stays).
-    const vi kept = plain & (exponent >= 0) ? exponent + 1 : splat32(1);
+    const vi kept = (plain & (exponent >= 0)) ? exponent + 1 : splat32(1);
     vi after{}; // -1 where a digit other than 0 stands here or later
     for (int k = 12; k >= 0; --k) {
         after |= digit[k] != 0;
