@@ -168,7 +168,7 @@ QL_LANES void roundedDigits(vd x, vd& digits, vl& power, vd& factor, vl& ok) {
     const vl halfway = magnitudeOf(offset) == 0.5;
     if (any(halfway)) {
         // The sign of the exact scaled value minus `scaled`.
-        const vl divided = tooHigh ? lowDivides : high < 0;
+        const vl divided = tooHigh ? lowDivides : (vl)(high < 0);
         const vd error =
             divided ? -productMinus(scaled, factor, magnitude) : productMinus(magnitude, factor, scaled);
         digits += (halfway & (offset > 0) & (error > 0)) ? splat(1.0) : splat(0.0);
