@@ -18,7 +18,10 @@ BlockFormula::BlockFormula(block_kernel::Kernel kernel) : m_kernel(kernel) {}
 void BlockFormula::assign(std::string_view formula) {
     m_text.assign(formula);
     m_general.reset();
-    m_numericShape = traceFormula(m_text, m_traced) && m_numeric.assign(m_traced);
+    if (const std::optional<SearchShape> shape = searchShape(m_text))
+        m_numericShape = m_numeric.assign(*shape);
+    else
+        m_numericShape = traceFormula(m_text, m_traced) && m_numeric.assign(m_traced);
     m_blockRuns = m_numericShape && m_kernel && block_kernel::runs(m_numeric);
 }
 

@@ -3,6 +3,7 @@
 #include "formula/formula_codes.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace ql {
 
@@ -22,6 +23,14 @@ template <OperatorCode op> [[gnu::always_inline]] inline double rawResult(double
 // The largest magnitude a slot can hold for any draw, where it always holds a whole number;
 // negative where that is not known.
 constexpr double kUnknownBound = -1;
+
+// 0, 9, 99, … up to 13 nines: the largest whole number of each length below 10^13.
+constexpr std::array<double, 14> kNines = [] {
+    std::array<double, 14> nines{};
+    for (std::size_t length = 1; length < nines.size(); ++length)
+        nines[length] = nines[length - 1] * 10 + 9;
+    return nines;
+}();
 
 double wholeBound(double number) {
     const double magnitude = std::fabs(number);
@@ -84,6 +93,23 @@ std::optional<NumericProgram> NumericProgram::from(const TracedProgram& program)
 }
 
 bool NumericProgram::assign(const TracedProgram& program) {
+    return assignSteps<false>(program, [&](std::size_t i) {
+        const FormulaLiteral& literal = program.literals[i];
+        return std::tuple{literal.drawDependent, literal.whole, literal.number, literal.weights,
+                          literal.pattern.size()};
+    });
+}
+
+bool NumericProgram::assign(const SearchShape& shape) {
+    // Every run goes with the literals of the draw, letters or not: no branch on which it is.
+    return assignSteps<true>(*shape.steps, [&](std::size_t i) {
+        const WholeRun& run = shape.runs[i];
+        return std::tuple{run.drawDependent, true, run.number, run.weights, std::size_t{shape.lengths[i]}};
+    });
+}
+
+template <bool allWithTheDraw, typename Literal>
+bool NumericProgram::assignSteps(const TracedProgram& program, Literal literalAt) {
     if (!program.errorText.empty() || program.steps.empty() || program.slotCount > kMaxSlots ||
         program.steps.back().target != program.result)
         return false;
@@ -92,20 +118,22 @@ bool NumericProgram::assign(const TracedProgram& program) {
     m_steps.clear();
     double bounds[kMaxSlots];
     std::fill_n(bounds, program.slotCount, kUnknownBound);
-    for (const FormulaLiteral& literal : program.literals) {
-        if (literal.drawDependent && !literal.whole)
+    for (std::size_t i = 0; i < program.literals.size(); ++i) {
+        const auto slot = static_cast<std::uint8_t>(program.literals[i].slot);
+        const auto [drawDependent, whole, number, weights, length] = literalAt(i);
+        if (drawDependent && !whole)
             return false;
-        if (literal.drawDependent) {
-            m_drawLiterals.push_back(
-                {literal.number, literal.weights, static_cast<std::uint8_t>(literal.slot)});
-            // Nine in every place of the pattern.
-            double largest = 0;
-            for (std::size_t i = 0; i < literal.pattern.size(); ++i)
-                largest = largest * 10 + 9;
-            bounds[literal.slot] = largest < kExactWholeBound ? largest : kUnknownBound;
+        // Nine in every place of the pattern.
+        const double largest = length < kNines.size() ? kNines[length] : kUnknownBound;
+        if (allWithTheDraw) {
+            m_drawLiterals.push_back({number, weights, slot});
+            bounds[slot] = drawDependent ? largest : wholeBound(number);
+        } else if (drawDependent) {
+            m_drawLiterals.push_back({number, weights, slot});
+            bounds[slot] = largest;
         } else {
-            m_fixed.push_back({literal.number, static_cast<std::uint8_t>(literal.slot)});
-            bounds[literal.slot] = wholeBound(literal.number);
+            m_fixed.push_back({number, slot});
+            bounds[slot] = wholeBound(number);
         }
     }
     for (const FormulaConstant& constant : program.constants) {

@@ -54,6 +54,8 @@ class NumericProgram {
     static std::optional<NumericProgram> from(const TracedProgram& program);
     // The same into this program, reusing its storage; false when the formula has another shape.
     bool assign(const TracedProgram& program);
+    // The same for a formula of the search's shape straight from its runs, without its trace.
+    bool assign(const SearchShape& shape);
 
     // The result for a draw whose five digits are given.
     NumericResult run(const double (&digits)[5]) const;
@@ -69,6 +71,10 @@ class NumericProgram {
     static std::optional<OperatorCode> roundedOperator(StepKind kind);
 
   private:
+    // assign with the literals' draw dependence, numbers and weights from literal(i) for the
+    // trace's literal i; with allWithTheDraw those without letters go with the draw's literals too.
+    template <bool allWithTheDraw, typename Literal>
+    bool assignSteps(const TracedProgram& program, Literal literal);
     static double stepResult(StepKind kind, double a, double b, bool& empty);
     // The last step's result for a draw, before any rounding: a whole number that is its own text
     // (from an exact step or a comparison), "" (a division by about zero), or the arithmetic

@@ -9,7 +9,6 @@
 #include "base/ascii_digit.h"
 
 #include <cstring>
-#include <optional>
 
 namespace ql {
 
@@ -28,30 +27,25 @@ constexpr std::size_t kLongestWholeLiteral = 15;
 // A literal's number without its letters, and for a whole one the weights its letters add.
 void setLiteral(FormulaLiteral& literal, std::uint32_t slot, std::string_view pattern) {
     literal.slot = slot;
-    literal.pattern = pattern;
-    literal.drawDependent = false;
-    literal.whole = pattern.size() <= kLongestWholeLiteral;
-    literal.weights = {};
+    bool whole = pattern.size() <= kLongestWholeLiteral;
+    bool drawDependent = false;
     for (const char c : pattern) {
-        literal.drawDependent = literal.drawDependent || isDrawLetter(c);
-        literal.whole = literal.whole && (isDigit(c) || isDrawLetter(c));
+        drawDependent = drawDependent || isDrawLetter(c);
+        whole = whole && (isDigit(c) || isDrawLetter(c));
     }
-    if (!literal.whole) {
-        literal.number = literal.drawDependent ? 0 : readFormulaNumber(pattern);
+    literal.pattern = pattern;
+    if (whole) {
+        const WholeRun run = wholeRun(pattern);
+        literal.whole = true;
+        literal.drawDependent = run.drawDependent;
+        literal.number = run.number;
+        literal.weights = run.weights;
         return;
     }
-    std::int64_t constant = 0;
-    std::array<std::int64_t, 5> weights{};
-    std::int64_t weight = 1;
-    for (auto it = pattern.rbegin(); it != pattern.rend(); ++it, weight *= 10) {
-        if (isDigit(*it))
-            constant += weight * (*it - '0');
-        else
-            weights[static_cast<std::size_t>((*it | 0x20) - 'a')] += weight;
-    }
-    literal.number = static_cast<double>(constant);
-    for (std::size_t i = 0; i < weights.size(); ++i)
-        literal.weights[i] = static_cast<double>(weights[i]);
+    literal.drawDependent = drawDependent;
+    literal.whole = false;
+    literal.weights = {};
+    literal.number = drawDependent ? 0 : readFormulaNumber(pattern);
 }
 
 // The evaluator whose operators record steps instead of computing texts.
@@ -134,9 +128,9 @@ class FormulaTrace final : public ExpressionEvaluator {
 };
 
 // The operators, in order, of a formula that is nothing but runs of digits and draw letters (at
-// most 15 to a run) joined by at most five single "+", "-", "*" or "/", as the search makes them;
-// nullopt for any other formula. The tokenizer cuts such a formula at its operators alone, so
-// its steps depend on the operators only and each run is one literal.
+// most 15 to a run) joined by at most five single "+", "-", "*" or "/", as the search makes them.
+// The tokenizer cuts such a formula at its operators alone, so its steps depend on the operators
+// only and each run is one literal.
 struct OperatorSequence {
     static constexpr std::size_t kLongest = 5;
     static constexpr char kOperators[] = "+-*/";
@@ -147,25 +141,89 @@ struct OperatorSequence {
     std::size_t index() const { return ((std::size_t{1} << (2 * count)) - 1) / 3 + codes; }
 };
 
-std::optional<OperatorSequence> operatorSequence(std::string_view formula) {
+// What a character is to the search's shape, looked up once per character: a search formula's
+// characters come at random, so branching on their kinds would mostly guess wrong.
+struct ShapeCharacter {
+    std::uint8_t kind;     // kDigit, kLetter, kOperator or kOther
+    std::uint8_t value;    // the digit, the letter (0 for A) or the operator (its index in kOperators)
+    std::uint8_t digit;    // the digit, 0 for anything else
+    std::uint8_t isLetter; // 1 for a letter, 0 for anything else
+};
+constexpr std::uint8_t kDigit = 0, kLetter = 1, kOperator = 2, kOther = 3;
+constexpr std::array<ShapeCharacter, 256> kShapeCharacters = [] {
+    std::array<ShapeCharacter, 256> table{};
+    for (ShapeCharacter& entry : table)
+        entry = {kOther, 0, 0, 0};
+    for (int d = 0; d < 10; ++d) {
+        const auto digit = static_cast<std::uint8_t>(d);
+        table[static_cast<std::size_t>('0' + d)] = {kDigit, digit, digit, 0};
+    }
+    for (int l = 0; l < 5; ++l) {
+        const auto letter = static_cast<std::uint8_t>(l);
+        table[static_cast<std::size_t>('A' + l)] = {kLetter, letter, 0, 1};
+        table[static_cast<std::size_t>('a' + l)] = {kLetter, letter, 0, 1};
+    }
+    for (std::uint8_t i = 0; i < 4; ++i)
+        table[static_cast<unsigned char>(OperatorSequence::kOperators[i])] = {kOperator, i, 0, 0};
+    return table;
+}();
+
+// 10^0 .. 10^14, the places of a run's characters.
+constexpr std::array<std::int64_t, 15> kPlaces = [] {
+    std::array<std::int64_t, 15> places{};
+    std::int64_t place = 1;
+    for (std::int64_t& entry : places) {
+        entry = place;
+        place *= 10;
+    }
+    return places;
+}();
+
+// The operators of a formula of the search's shape and its runs as whole numbers, in one pass:
+// a run's digits grow its number a place at every character and its letters are noted with
+// their positions, without a branch on a character's kind. nullopt for any other formula.
+std::optional<OperatorSequence> readSearchShape(std::string_view formula, SearchShape& shape) {
     OperatorSequence sequence;
-    std::size_t run = 0;
-    for (const char c : formula) {
-        if (isDigit(c) || isDrawLetter(c)) {
-            if (++run > kLongestWholeLiteral)
+    std::size_t runStart = 0;
+    std::int64_t number = 0;
+    // The letters of the run and where they stand.
+    std::array<std::uint8_t, kLongestWholeLiteral + 1> letters;
+    std::array<std::uint8_t, kLongestWholeLiteral + 1> positions;
+    std::size_t letterCount = 0;
+    const auto finishRun = [&](std::size_t end) {
+        WholeRun& whole = shape.runs[sequence.count];
+        std::array<std::int64_t, 5> weights{};
+        for (std::size_t i = 0; i < letterCount; ++i)
+            weights[letters[i]] += kPlaces[end - 1 - positions[i]];
+        whole.number = static_cast<double>(number);
+        for (std::size_t l = 0; l < 5; ++l)
+            whole.weights[l] = static_cast<double>(weights[l]);
+        whole.drawDependent = letterCount != 0;
+        shape.lengths[sequence.count] = static_cast<std::uint8_t>(end - runStart);
+        number = 0;
+        letterCount = 0;
+    };
+    for (std::size_t i = 0; i < formula.size(); ++i) {
+        const ShapeCharacter c = kShapeCharacters[static_cast<unsigned char>(formula[i])];
+        if (c.kind <= kLetter) {
+            if (i - runStart >= kLongestWholeLiteral)
                 return std::nullopt;
+            number = number * 10 + c.digit;
+            letters[letterCount] = c.value;
+            positions[letterCount] = static_cast<std::uint8_t>(i);
+            letterCount += c.isLetter;
             continue;
         }
-        const char* op = std::strchr(OperatorSequence::kOperators, c);
-        if (c == '\0' || op == nullptr || run == 0 || sequence.count == OperatorSequence::kLongest)
+        if (c.kind != kOperator || i == runStart || sequence.count == OperatorSequence::kLongest)
             return std::nullopt;
-        sequence.codes |= static_cast<std::uint32_t>(op - OperatorSequence::kOperators)
-                          << (2 * sequence.count);
+        finishRun(i);
+        sequence.codes |= static_cast<std::uint32_t>(c.value) << (2 * sequence.count);
         ++sequence.count;
-        run = 0;
+        runStart = i + 1;
     }
-    if (run == 0)
+    if (formula.size() == runStart)
         return std::nullopt;
+    finishRun(formula.size());
     return sequence;
 }
 
@@ -193,21 +251,42 @@ class ShapeCache {
 
 } // namespace
 
+WholeRun wholeRun(std::string_view run) {
+    SearchShape shape;
+    if (run.empty() || !readSearchShape(run, shape))
+        return {};
+    return shape.runs[0];
+}
+
+std::optional<SearchShape> searchShape(std::string_view formula) {
+    SearchShape shape;
+    const std::optional<OperatorSequence> operators = readSearchShape(formula, shape);
+    if (!operators)
+        return std::nullopt;
+    thread_local ShapeCache shapes;
+    shape.steps = shapes.find(*operators);
+    // The tokenizer cut the representative at its operators alone: literal i is run i.
+    if (!shape.steps || shape.steps->literals.size() != operators->count + 1)
+        return std::nullopt;
+    shape.text = formula;
+    return shape;
+}
+
 bool traceFormula(std::string_view formula, TracedProgram& program) {
-    if (const std::optional<OperatorSequence> operators = operatorSequence(formula)) {
-        thread_local ShapeCache shapes;
-        const TracedProgram* shape = shapes.find(*operators);
-        if (shape && shape->literals.size() == operators->count + 1) {
-            // The traced steps with this formula's runs for literals, in the same order.
-            program = *shape;
-            std::size_t begin = 0;
-            for (FormulaLiteral& literal : program.literals) {
-                const std::size_t end = formula.find_first_of("+-*/", begin);
-                setLiteral(literal, literal.slot, formula.substr(begin, end - begin));
-                begin = end == std::string_view::npos ? formula.size() : end + 1;
-            }
-            return true;
+    if (const std::optional<SearchShape> shape = searchShape(formula)) {
+        // The traced steps with this formula's runs for literals, in the same order.
+        program = *shape->steps;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < program.literals.size(); ++i) {
+            FormulaLiteral& literal = program.literals[i];
+            literal.pattern = formula.substr(begin, shape->lengths[i]);
+            literal.whole = true;
+            literal.drawDependent = shape->runs[i].drawDependent;
+            literal.number = shape->runs[i].number;
+            literal.weights = shape->runs[i].weights;
+            begin += shape->lengths[i] + 1;
         }
+        return true;
     }
     return FormulaTrace(program).trace(formula);
 }

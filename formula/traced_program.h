@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,28 @@ struct TracedProgram {
     std::uint32_t result = 0; // the slot of the result
     std::string errorText;    // the evaluator's error text, the same for every draw
 };
+
+// A run of at most 15 digits and letters as a whole number: its digits' number and the weights its
+// letters add, the weight of letter i being the sum of the places where it stands.
+struct WholeRun {
+    double number = 0;
+    std::array<double, 5> weights{};
+    bool drawDependent = false;
+};
+WholeRun wholeRun(std::string_view run);
+
+// A formula of the random generator's shape (runs of at most 15 digits and letters joined by at
+// most five single "+", "-", "*" or "/"): the steps traced once for its operators, whose literals
+// stand for the runs in order (each thread keeps its own traces), and its runs.
+struct SearchShape {
+    static constexpr std::size_t kMostRuns = 6;
+    std::string_view text;
+    const TracedProgram* steps = nullptr;
+    std::array<WholeRun, kMostRuns> runs{};
+    std::array<std::uint8_t, kMostRuns> lengths{}; // the runs' characters
+};
+// nullopt for a formula of any other shape.
+std::optional<SearchShape> searchShape(std::string_view formula);
 
 // Traces the formula into `program`, reusing its storage. False when the formula's text needs
 // the evaluator's cleaning first (bytes beyond ASCII, blanks, tabs or quotes): such formulas go

@@ -253,7 +253,10 @@ void BlockReplay::computeBlock(int row) {
     if (m_periodStride > 1 && m_periods > 0) {
         const double consecutiveUse = kLanes * m_periods / std::max(m_periodDraws, 1.0);
         const double full = m_fullPeriods / m_periods;
-        const double strideUse = full >= 1 ? kLanes : (1 - std::pow(full, kLanes)) / (1 - full);
+        double fullRun = full; // full^16: the chance that sixteen periods in a row run full
+        for (int square = 0; square < 4; ++square)
+            fullRun *= fullRun;
+        const double strideUse = full >= 1 ? kLanes : (1 - fullRun) / (1 - full);
         stride = strideUse > consecutiveUse ? m_periodStride : 1;
     }
     int rowsOfBlock[kLanes];
