@@ -7,7 +7,7 @@
 namespace ql {
 
 DrawTable::DrawTable(std::vector<std::string> draws) : m_draws(std::move(draws)) {
-    m_digits.resize(m_draws.size());
+    m_digits.assign(m_draws.size(), DrawDigits{});
     m_fiveDigits.resize(m_draws.size());
     for (std::size_t i = 0; i < m_draws.size(); ++i)
         m_fiveDigits[i] = m_draws[i].size() == 5 && readDrawDigits(m_draws[i], m_digits[i]);
@@ -56,10 +56,11 @@ void BlockFormula::codeDigits(const DrawTable& table, std::span<const int> draws
         for (int lane = 0; lane < kBlockDraws; ++lane) {
             // Lanes past the end repeat the first draw.
             const auto draw = static_cast<std::size_t>(draws[lane < lanes ? lane : 0]);
-            if (!table.fiveDigits(draw))
-                oneByOne |= 1u << lane;
+            // Draws of another form keep their digits (or 0s) and take the one-draw path.
+            oneByOne |= table.fiveDigits(draw) ? 0u : 1u << lane;
+            const DrawDigits& digits = table.digits(draw);
             for (int letter = 0; letter < 5; ++letter)
-                input.digit[letter][lane] = table.fiveDigits(draw) ? table.digits(draw).digit[letter] : 0.0;
+                input.digit[letter][lane] = digits.digit[letter];
         }
         oneByOne |= m_kernel(m_numeric, input, count < 10 ? count : 10, masks);
         oneByOne &= lanes >= 32 ? ~0u : (1u << lanes) - 1;

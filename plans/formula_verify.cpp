@@ -139,16 +139,28 @@ Verification replay(std::span<const GridRow> rows, int startItem, const FamilyRu
                               rowTests.size() >= rows.size() ? rowTests
                                                              : std::span<const FamilyRule::DigitHitTest>());
     codes.predict(row + 1);
+    // A whole period length, as the window and the engine give it, compares as a whole number: the
+    // same outcome as the tolerant comparisons, without a double per draw.
+    const double nearest = std::round(periodLength);
+    const int wholePeriod = std::fabs(periodLength - nearest) <= kTolerance && nearest >= 1 && nearest < 1e9
+                                ? static_cast<int>(nearest)
+                                : 0;
+    const auto withinPeriod = [&](int i) {
+        return wholePeriod ? i <= wholePeriod + 1 : atMost(i, periodLength + 1);
+    };
+    const auto periodFull = [&](int i) {
+        return wholePeriod ? i == wholePeriod : std::fabs(i - periodLength) <= kTolerance;
+    };
 
     while (row > 0) {
         int i = 1;
         bool ended = false;
-        for (; atMost(i, periodLength + 1); ++i) {
+        for (; withinPeriod(i); ++i) {
             const std::string_view draw = result(row);
             if (codes.hit(row, draw)) {
                 countHit(v.counters);
                 ended = true;
-            } else if (std::fabs(i - periodLength) <= kTolerance) {
+            } else if (periodFull(i)) {
                 countMiss(v.counters);
                 // Rows row − 1 down to 1 are left to replay.
                 if (threshold && !thresholdStillReachable(v.counters, row - 1, *threshold)) {
@@ -219,6 +231,30 @@ void BlockReplay::begin(int codeCount, double periodLength) {
     m_periodStride = std::fabs(periodLength - whole) <= kTolerance && whole >= 1 && whole < 1e6
                          ? static_cast<int>(whole)
                          : 0;
+    // The last replay's periods join the recent counts, which every 4,096 periods lose half
+    // their weight; they choose this replay's blocks.
+    m_periods += m_replayPeriods;
+    m_fullPeriods += m_replayFullPeriods;
+    m_periodDraws += m_replayPeriodDraws;
+    m_replayPeriods = m_replayFullPeriods = m_replayPeriodDraws = 0;
+    if (m_periods >= 4096) {
+        m_periods /= 2;
+        m_fullPeriods /= 2;
+        m_periodDraws /= 2;
+    }
+    m_stride = 1;
+    if (m_periodStride > 1 && m_periods > 0) {
+        // Of a block of consecutive rows a replay uses one a period; of a block a period length
+        // apart, the rows up to the first period that ends early.
+        constexpr double kLanes = BlockFormula::kBlockDraws;
+        const double consecutiveUse = kLanes * m_periods / std::max(m_periodDraws, 1.0);
+        const double full = m_fullPeriods / m_periods;
+        double fullRun = full; // full^16: the chance that sixteen periods in a row run full
+        for (int square = 0; square < 4; ++square)
+            fullRun *= fullRun;
+        const double strideUse = full >= 1 ? kLanes : (1 - fullRun) / (1 - full);
+        m_stride = strideUse > consecutiveUse ? m_periodStride : 1;
+    }
     if (++m_stamp == 0) {
         // The stamps wrapped: no row may look computed for this formula.
         std::fill(m_stamps.begin(), m_stamps.end(), 0);
@@ -234,34 +270,16 @@ unsigned BlockReplay::codeDigits(int row) {
 }
 
 void BlockReplay::periodEnded(int draws) {
-    // Recent replays weigh most: every 4,096 periods the counts are halved.
-    if (m_periods >= 4096) {
-        m_periods /= 2;
-        m_fullPeriods /= 2;
-        m_periodDraws /= 2;
-    }
-    m_periods += 1;
-    m_periodDraws += draws;
-    m_fullPeriods += draws == m_periodStride ? 1 : 0;
+    ++m_replayPeriods;
+    m_replayPeriodDraws += draws;
+    m_replayFullPeriods += draws == m_periodStride ? 1 : 0;
 }
 
 void BlockReplay::computeBlock(int row) {
     constexpr int kLanes = BlockFormula::kBlockDraws;
-    // Of a block of consecutive rows a replay uses one a period; of a block a period length apart,
-    // the rows up to the first period that ends early.
-    int stride = 1;
-    if (m_periodStride > 1 && m_periods > 0) {
-        const double consecutiveUse = kLanes * m_periods / std::max(m_periodDraws, 1.0);
-        const double full = m_fullPeriods / m_periods;
-        double fullRun = full; // full^16: the chance that sixteen periods in a row run full
-        for (int square = 0; square < 4; ++square)
-            fullRun *= fullRun;
-        const double strideUse = full >= 1 ? kLanes : (1 - fullRun) / (1 - full);
-        stride = strideUse > consecutiveUse ? m_periodStride : 1;
-    }
     int rowsOfBlock[kLanes];
     int lanes = 0;
-    for (int r = row; r >= 1 && lanes < kLanes; r -= stride)
+    for (int r = row; r >= 1 && lanes < kLanes; r -= m_stride)
         rowsOfBlock[lanes++] = r;
     int draws[kLanes];
     for (int lane = 0; lane < lanes; ++lane)

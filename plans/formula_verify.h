@@ -83,10 +83,15 @@ class BlockReplay {
     std::vector<unsigned> m_codes;
     std::vector<std::uint32_t> m_stamps;
     std::uint32_t m_stamp = 0;
-    // Periods seen, and those that ran their full length, over the recent replays.
+    int m_stride = 1; // between the rows of a block
+    // Periods, those that ran their full length, and their draws, over the recent replays and in
+    // the replay under way.
     double m_periods = 0;
     double m_fullPeriods = 0;
     double m_periodDraws = 0;
+    int m_replayPeriods = 0;
+    int m_replayFullPeriods = 0;
+    int m_replayPeriodDraws = 0;
 };
 
 // verifyFormula of replay.formula() over replay.rows(), its codes worked out in blocks.
