@@ -64,10 +64,7 @@ Kernel kernel(InstructionSet set) {
 }
 
 Kernel fastestKernel() {
-    static const Kernel fastest = [] {
-        const Kernel wide = kernel(InstructionSet::Avx2);
-        return wide ? wide : kernel(InstructionSet::Sse2);
-    }();
+    static const Kernel fastest = kernel(InstructionSet::Avx2);
     return fastest;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The inside of block_formula.h: a numeric program run over one block of draws in SIMD lanes, each
-// step over the whole block before the next, in the instruction set the processor offers (SSE2,
-// which every x86-64 processor has, or AVX2, chosen when the program runs). Lanes whose result
-// leaves the range these kernels cover exactly are reported for the one-draw path to redo.
+// step over the whole block before the next. One body is compiled for SSE2, which every x86-64
+// processor has, and for AVX2 with FMA, which the program uses where the processor reports it (the
+// choice is made when the program runs, never when it is built). SSE2 lacks 64-bit comparisons
+// and shifts by a count per lane, so there the kernel is slower than one draw at a time: it runs
+// only when asked for (tests check the same body on any processor with it). Lanes whose result
+// leaves the range the kernels cover exactly are reported for the one-draw path to redo.
 
 #include "formula/numeric_program.h"
 
@@ -32,7 +35,7 @@ enum class InstructionSet { Sse2, Avx2 };
 
 // The kernel for an instruction set; nullptr where the processor lacks it.
 Kernel kernel(InstructionSet set);
-// The fastest kernel this processor runs.
+// The kernel that beats one draw at a time on this processor (AVX2); nullptr where none does.
 Kernel fastestKernel();
 
 } // namespace ql::block_kernel

@@ -56,7 +56,12 @@ QL_LANES vl decimalEstimate(vl binaryExponent) {
 #if QL_KERNEL_AVX2
     const vu product = (vu)_mm256_mul_epu32((__m256i)shifted, _mm256_set1_epi64x(78913));
 #else
-    const vu product = shifted * 78913;
+    // Both factors fit 32 bits: one unsigned 32 × 32 product per lane.
+    using Half = long long __attribute__((vector_size(16)));
+    const __m128i factor = _mm_set1_epi64x(78913);
+    const Half low = (Half)_mm_mul_epu32((__m128i)__builtin_shufflevector(shifted, shifted, 0, 1), factor);
+    const Half high = (Half)_mm_mul_epu32((__m128i)__builtin_shufflevector(shifted, shifted, 2, 3), factor);
+    const vu product = (vu)__builtin_shufflevector(low, high, 0, 1, 2, 3);
 #endif
     return (vl)(product >> 18) - 78913;
 }
@@ -326,8 +331,19 @@ struct Pick {
     vi codes;
 };
 
+// 1 << digit in every lane. SSE2 has no shift by a different count in each lane: there the bit is
+// the float 2^digit, built from its exponent field, converted to a whole number.
+QL_LANES vi bitOf(vi digit) {
+#if QL_KERNEL_AVX2
+    return splat32(1) << digit;
+#else
+    using Floats = float __attribute__((vector_size(32)));
+    return __builtin_convertvector((Floats)((digit + 127) << 23), vi);
+#endif
+}
+
 QL_LANES void take(Pick& pick, vi digit, vi active, vi wanted) {
-    const vi bit = (splat32(1) << digit) & active;
+    const vi bit = bitOf(digit) & active;
     pick.count -= (bit & ~pick.seen) > 0; // -1 where the digit is new
     pick.seen |= bit;
     pick.codes = pick.count > wanted ? pick.codes : pick.seen;
