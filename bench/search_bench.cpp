@@ -85,7 +85,9 @@ void searchThroughput(benchmark::State& state, std::string name, std::string pla
                       ql::FormulaPath path, int threads) {
     const auto rows = twoHundredDraws();
     // Enough formulas that starting the workers does not count.
-    const std::uint64_t formulas = path == ql::FormulaPath::Literal ? 1500 : path == ql::FormulaPath::Block ? 80000 : 20000;
+    const std::uint64_t formulas = path == ql::FormulaPath::Literal ? 1500
+                                   : path == ql::FormulaPath::Block ? 80000
+                                                                    : 20000;
     std::uint64_t tested = 0;
     Clock::duration elapsed{};
     for (auto _ : state) {
@@ -262,18 +264,26 @@ void stackMachineBaseline(benchmark::State& state, StackWork work) {
                 }
                 ql::ValueDigitsBuffer buffer;
                 // Rounding leaves no infinity or not-a-number: the value always has digits.
-                benchmark::DoNotOptimize(ql::pickCodes(ql::formulaValueDigits(value, buffer), draw, 5, false));
+                benchmark::DoNotOptimize(
+                    ql::pickCodes(ql::formulaValueDigits(value, buffer), draw, 5, false));
             }
     const double calls =
         static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
     static const std::map<StackWork, std::string> names = {{StackWork::Plain, "stack machine"},
                                                            {StackWork::Rounded, "rounded"},
                                                            {StackWork::RoundedCodes, "rounded codes"}};
-    callTimes()[names.at(work)] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    callTimes()[names.at(work)] =
+        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
 }
 
-void formulaDigits(benchmark::State& state, ql::FormulaPath path) {
+// What the digits benchmarks ask of a formula and a draw one at a time.
+enum class DigitsAsked {
+    Texts, // the codes as formulaDigits writes them
+    Bits,  // the search's question: which digits the codes hold
+};
+
+void formulaDigits(benchmark::State& state, ql::FormulaPath path, DigitsAsked asked) {
     const auto formulas = benchFormulas();
     const auto draws = benchDraws();
     std::vector<ql::PreparedFormula> prepared;
@@ -282,30 +292,18 @@ void formulaDigits(benchmark::State& state, ql::FormulaPath path) {
     const auto began = Clock::now();
     for (auto _ : state)
         for (const ql::PreparedFormula& formula : prepared)
-            for (const std::string& draw : draws)
-                benchmark::DoNotOptimize(formula.digits(draw, 5));
+            for (const std::string& draw : draws) {
+                if (asked == DigitsAsked::Bits)
+                    benchmark::DoNotOptimize(formula.codeDigits(draw, 5));
+                else
+                    benchmark::DoNotOptimize(formula.digits(draw, 5));
+            }
     const double calls =
         static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
-    callTimes()[path == ql::FormulaPath::Compiled ? "compiled" : "literal"] =
-        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
-    countCalls(state, formulas.size() * draws.size());
-}
-
-// The search's question of a draw: which digits the codes hold, one draw at a time.
-void compiledCodes(benchmark::State& state) {
-    const auto formulas = benchFormulas();
-    const auto draws = benchDraws();
-    std::vector<ql::PreparedFormula> prepared;
-    for (const std::string& formula : formulas)
-        prepared.emplace_back(formula, ql::FormulaPath::Compiled);
-    const auto began = Clock::now();
-    for (auto _ : state)
-        for (const ql::PreparedFormula& formula : prepared)
-            for (const std::string& draw : draws)
-                benchmark::DoNotOptimize(formula.codeDigits(draw, 5));
-    const double calls =
-        static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
-    callTimes()["compiled codes"] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    const char* name = asked == DigitsAsked::Bits          ? "compiled codes"
+                       : path == ql::FormulaPath::Compiled ? "compiled"
+                                                           : "literal";
+    callTimes()[name] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
 }
 
@@ -331,27 +329,37 @@ void blockCodes(benchmark::State& state) {
             }
     const double calls =
         static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
-    callTimes()["block codes"] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    callTimes()["block codes"] =
+        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
 }
 
 void registerDigitBenchmarks() {
-    benchmark::RegisterBenchmark("digits/stack-machine", stackMachineBaseline, StackWork::Plain)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/stack-machine", stackMachineBaseline, StackWork::Plain)
+        ->MinTime(0.5);
     benchmark::RegisterBenchmark("digits/stack-machine-rounded", stackMachineBaseline, StackWork::Rounded)
         ->MinTime(0.5);
-    benchmark::RegisterBenchmark("digits/stack-machine-rounded-codes", stackMachineBaseline, StackWork::RoundedCodes)
+    benchmark::RegisterBenchmark("digits/stack-machine-rounded-codes", stackMachineBaseline,
+                                 StackWork::RoundedCodes)
         ->MinTime(0.5);
     benchmark::RegisterBenchmark("digits/block-codes", blockCodes)->MinTime(0.5);
-    benchmark::RegisterBenchmark("digits/compiled-codes", compiledCodes)->MinTime(0.5);
-    benchmark::RegisterBenchmark("digits/compiled", formulaDigits, ql::FormulaPath::Compiled)->MinTime(0.5);
-    benchmark::RegisterBenchmark("digits/literal", formulaDigits, ql::FormulaPath::Literal)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/compiled-codes", formulaDigits, ql::FormulaPath::Compiled,
+                                 DigitsAsked::Bits)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/compiled", formulaDigits, ql::FormulaPath::Compiled,
+                                 DigitsAsked::Texts)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/literal", formulaDigits, ql::FormulaPath::Literal,
+                                 DigitsAsked::Texts)
+        ->MinTime(0.5);
 }
 
 void printRatios() {
     const auto& rates = searchRates();
     std::printf("\nratios from this run, %u cores\n", std::thread::hardware_concurrency());
     std::printf("%-12s %6s %11s %11s %11s %11s %11s %8s %8s %8s %8s\n", "search", "window", "literal 1/s",
-                "compiled1/s", "compiled2/s", "block 1/s", "block 2/s", "c1 / l1", "b1 / c1", "b2 / c2", "b2 / b1");
+                "compiled1/s", "compiled2/s", "block 1/s", "block 2/s", "c1 / l1", "b1 / c1", "b2 / c2",
+                "b2 / b1");
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
@@ -366,9 +374,9 @@ void printRatios() {
             const double blockTwo = rate("block2");
             if (literal == 0 || one == 0 || two == 0 || blockOne == 0 || blockTwo == 0)
                 continue;
-            std::printf("%-12s %6d %11.0f %11.0f %11.0f %11.0f %11.0f %7.1fx %7.2fx %7.2fx %7.2fx\n", kind, window - 3,
-                        literal, one, two, blockOne, blockTwo, one / literal, blockOne / one, blockTwo / two,
-                        blockTwo / blockOne);
+            std::printf("%-12s %6d %11.0f %11.0f %11.0f %11.0f %11.0f %7.1fx %7.2fx %7.2fx %7.2fx\n", kind,
+                        window - 3, literal, one, two, blockOne, blockTwo, one / literal, blockOne / one,
+                        blockTwo / two, blockTwo / blockOne);
         }
     const auto& times = callTimes();
     const auto time = [&](const char* name) {
@@ -376,16 +384,18 @@ void printRatios() {
         return it == times.end() ? 0.0 : it->second;
     };
     if (time("block codes") > 0 && time("compiled codes") > 0 && time("literal") > 0)
-        std::printf("codes of one draw: block path %.1f ns, one-draw compiled path %.1f ns (%.1fx the block path), "
-                    "as digit texts %.1f ns, text evaluator %.1f ns\n",
-                    time("block codes"), time("compiled codes"), time("compiled codes") / time("block codes"),
-                    time("compiled"), time("literal"));
+        std::printf(
+            "codes of one draw: block path %.1f ns, one-draw compiled path %.1f ns (%.1fx the block path), "
+            "as digit texts %.1f ns, text evaluator %.1f ns\n",
+            time("block codes"), time("compiled codes"), time("compiled codes") / time("block codes"),
+            time("compiled"), time("literal"));
     if (time("stack machine") > 0 && time("rounded") > 0 && time("rounded codes") > 0)
-        std::printf("stack machine: %.1f ns plain, rounding every step %.1f ns (%.2fx), with the codes %.1f ns "
-                    "(%.2fx; the block path %.2fx of it)\n",
-                    time("stack machine"), time("rounded"), time("rounded") / time("stack machine"),
-                    time("rounded codes"), time("rounded codes") / time("stack machine"),
-                    time("block codes") / time("rounded codes"));
+        std::printf(
+            "stack machine: %.1f ns plain, rounding every step %.1f ns (%.2fx), with the codes %.1f ns "
+            "(%.2fx; the block path %.2fx of it)\n",
+            time("stack machine"), time("rounded"), time("rounded") / time("stack machine"),
+            time("rounded codes"), time("rounded codes") / time("stack machine"),
+            time("block codes") / time("rounded codes"));
 }
 
 } // namespace
