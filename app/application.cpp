@@ -3,11 +3,16 @@
 #include "app/controllers/bootstrap.h"
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
-#include "app/controllers/draw_controller.h"
+#include "app/controllers/clock_calibration.h"
+#include "app/controllers/data_source_links.h"
+#include "app/controllers/draw_clock_controller.h"
+#include "app/controllers/history_controller.h"
 #include "app/controllers/formula_search_controller.h"
 #include "app/controllers/main_window_links.h"
 #include "app/controllers/plan_kind_controller.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/controllers/platform_opener.h"
+#include "app/models/draw_events.h"
 #include "app/pages/analysis_page.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/settings_page.h"
@@ -70,6 +75,7 @@ Application::Application(QString runDirectory, MessageSink& messages, ServerAddr
       m_selfUpdate(selfUpdate), m_main(std::make_unique<MainWindow>()),
       m_start(std::make_unique<StartWindow>()), m_platformModulePath(platformModulePath()) {
     m_main->installEventFilter(this);
+    m_start->installEventFilter(this);
 }
 
 Application::~Application() {
@@ -80,8 +86,10 @@ void Application::stopWorkers() {
     m_update.reset(); // joins its signature check
     if (m_bootstrap)
         m_bootstrap->stop();
-    if (m_draws)
-        m_draws->stop();
+    if (m_history)
+        m_history->stop();
+    if (m_calibration)
+        m_calibration->stop();
     m_main->results->reduction->stop();
     if (m_platform)
         m_platform->stop();
@@ -127,23 +135,23 @@ bool Application::start() {
     HttpClientOptions options;
     options.caFile = m_addresses.caFile;
     m_client = std::make_shared<HttpClient>(options);
-    m_draws = std::make_unique<DrawController>(
-        *m_main, m_messages,
-        [client = m_client](const std::string& url, const CancellationToken* cancel) {
-            return pageReader(*client, cancel)(url);
-        },
-        m_addresses.dataEndpoint);
+    const auto read = [client = m_client](const std::string& url, const CancellationToken* cancel) {
+        return pageReader(*client, cancel)(url);
+    };
+    m_history = std::make_unique<HistoryController>(*m_main, m_messages, read, m_addresses.dataEndpoint);
+    m_planRun = std::make_unique<PlanRunController>(*m_main, *m_history, m_messages);
+    m_clock = std::make_unique<DrawClockController>(*m_main, *m_history, *m_planRun, m_messages);
+    m_calibration = std::make_unique<ClockCalibration>(*m_main->settingsPage, *m_clock, m_messages, read);
+    m_dataSources = std::make_unique<DataSourceLinks>(*m_main->drawPage, *m_main->drawEvents, *m_history);
     connect(m_main->settingsPage->calibrateLink, &LinkLabel::clicked, this,
-            [this] { m_draws->calibrate(m_addresses.timeServices.a); });
+            [this] { m_calibration->calibrate(m_addresses.timeServices.a); });
     connect(m_main->functions->startPlan, &QPushButton::clicked, this,
-            [this] { m_draws->runPlanWithHistory(); });
+            [this] { m_planRun->runWithHistory(); });
     connect(m_main->formulaPage->favouritesLink, &LinkLabel::clicked, this, &Application::openFavourites);
     connect(m_main->formulaPage, &FormulaPage::planRequested, this,
-            [this] { m_draws->runPlanWithHistory(); });
+            [this] { m_planRun->runWithHistory(); });
     m_clipboard = std::make_unique<ui::QtClipboard>();
     m_main->attach(*m_clipboard, m_messages);
-    connect(m_draws.get(), &DrawController::newDrawArrived, m_main->analysisPage,
-            &AnalysisPage::refreshWhenShown);
     m_platformModule = std::make_unique<PlatformModule>(m_platformModulePath, isWebAddress);
     m_platform = std::make_unique<PlatformOpener>(
         [module = m_platformModule.get()](QString& error) { return module->createWindow(error); }, m_client,
@@ -152,14 +160,18 @@ bool Application::start() {
                                                 [this] { m_platform->open(); });
     m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
                                           openChatBackend());
-    connect(m_draws.get(), &DrawController::newDrawArrived, m_chat.get(), &ChatSender::sendAutomatically);
+    // Only a plan rerun for the new draw is sent: a refused rerun leaves nothing to post.
+    connect(m_main->drawEvents, &DrawEvents::newDrawArrived, m_chat.get(), [this](bool planRerun) {
+        if (planRerun)
+            m_chat->sendAutomatically();
+    });
 
     connect(m_start->exit, &QPushButton::clicked, this, &Application::finished);
 
     m_start->setWindowTitle(windowTitle());
     m_start->show();
     m_bootstrap = std::make_unique<Bootstrap>(
-        *m_start, *m_main, *m_draws, m_messages,
+        *m_start, *m_main, *m_history, *m_clock, m_messages,
         BootstrapServices{m_client, m_addresses.query, m_addresses.timeServices, localNow, m_selfUpdate});
     connect(m_bootstrap.get(), &Bootstrap::updateRequested, this, &Application::startUpdate);
     m_bootstrap->start();
@@ -199,7 +211,7 @@ void Application::openFavourites() {
         return;
     }
     m_favourites = std::make_unique<FavouritesWindow>(*m_main->formulaPage, m_store, m_messages,
-                                                      [this] { m_draws->runPlanWithHistory(); });
+                                                      [this] { m_planRun->runWithHistory(); });
     m_favourites->setWindowIcon(appIcon());
     m_favourites->show();
 }
@@ -216,6 +228,10 @@ void Application::shutDown() {
 bool Application::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_main.get() && event->type() == QEvent::Close)
         shutDown();
+    // The start window hides when the main window shows and is never closed by the program: a
+    // close comes from the user (the window manager's close) and ends the program as "退出程序" does.
+    if (watched == m_start.get() && event->type() == QEvent::Close)
+        emit finished();
     return QObject::eventFilter(watched, event);
 }
 

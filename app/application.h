@@ -22,13 +22,17 @@ namespace ql::app {
 
 class Bootstrap;
 class ChatSender;
-class DrawController;
+class ClockCalibration;
+class DataSourceLinks;
+class DrawClockController;
+class HistoryController;
 class FavouritesWindow;
 class FormulaSearchController;
 class MainWindow;
 class MainWindowLinks;
 class MessageSink;
 class PlanKindController;
+class PlanRunController;
 class PlatformModule;
 class PlatformOpener;
 class StartWindow;
@@ -67,7 +71,9 @@ class Application : public QObject {
     MainWindow& mainWindow() { return *m_main; }
     StartWindow& startWindow() { return *m_start; }
     TableStore& store() { return m_store; }
-    DrawController* draws() { return m_draws.get(); }
+    HistoryController* history() { return m_history.get(); }
+    DrawClockController* drawClock() { return m_clock.get(); }
+    ClockCalibration* calibration() { return m_calibration.get(); }
     Bootstrap* bootstrap() { return m_bootstrap.get(); }
     // The favourites window while it is open (nullptr otherwise).
     FavouritesWindow* favourites() { return m_favourites.get(); }
@@ -102,7 +108,11 @@ class Application : public QObject {
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<StartWindow> m_start;
     std::unique_ptr<PlanKindController> m_planKinds;
-    std::unique_ptr<DrawController> m_draws;
+    std::unique_ptr<PlanRunController> m_planRun;
+    std::unique_ptr<HistoryController> m_history;
+    std::unique_ptr<DrawClockController> m_clock;
+    std::unique_ptr<ClockCalibration> m_calibration;
+    std::unique_ptr<DataSourceLinks> m_dataSources;
     std::unique_ptr<Bootstrap> m_bootstrap;
     SpawnLauncher m_launcher;
     std::unique_ptr<UpdateDownload> m_update;

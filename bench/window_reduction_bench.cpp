@@ -4,6 +4,7 @@
 // window's thread ticks every millisecond; the longest gap between two ticks is the longest time
 // the thread did not get back to its events.
 
+#include "app/pages/formula_page.h"
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
 #include "app/widgets/bet_list_box.h"
@@ -78,8 +79,8 @@ void windowReductionAgainstReduceBets(benchmark::State& state) {
     window.attach(clipboard, messages);
     window.results->showReduction(true);
     window.show();
-    window.findChild<QLabel*>(QStringLiteral("公式类标签"))->setText(QStringLiteral("五星计划"));
-    window.results->codes1->setText(QString::fromLatin1(kDigits));
+    window.formulaPage->setPlanType(QStringLiteral("五星计划"));
+    window.results->setWorkingCodes(QString::fromLatin1(kDigits));
     for (QCheckBox* filter : {window.results->reduction->odd, window.results->reduction->even,
                               window.results->reduction->leopard})
         filter->setChecked(true);

@@ -26,7 +26,7 @@ struct PlanSettingsLoad {
     std::optional<PlanSettings> settings;
     // Five parts or fewer: only the start choice of this item ("最近40期") is applied, through
     // the start-choice rule; the other controls keep what they hold.
-    static constexpr int kFallbackStartItem = 1;
+    static constexpr int kStartChoiceWithoutSettings = 1;
     bool usesFallback() const { return !settings; }
 };
 

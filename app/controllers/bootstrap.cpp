@@ -1,8 +1,7 @@
 #include "app/controllers/bootstrap.h"
 
-#include "app/controllers/draw_controller.h"
-#include "app/controllers/history_fetch.h"
-#include "app/panels/draw_panel.h"
+#include "app/controllers/draw_clock_controller.h"
+#include "app/controllers/history_controller.h"
 #include "app/panels/result_area.h"
 #include "app/panels/strips.h"
 #include "app/version.h"
@@ -32,9 +31,10 @@ constexpr std::size_t kAdvertSlots = 5;
 
 } // namespace
 
-Bootstrap::Bootstrap(StartWindow& start, MainWindow& main, DrawController& draws, MessageSink& messages,
-                     BootstrapServices services)
-    : m_start(start), m_main(main), m_draws(draws), m_messages(messages), m_services(std::move(services)),
+Bootstrap::Bootstrap(StartWindow& start, MainWindow& main, HistoryController& history, DrawClockController& clock,
+                     MessageSink& messages, BootstrapServices services)
+    : m_start(start), m_main(main), m_history(history), m_clock(clock), m_messages(messages),
+      m_services(std::move(services)),
       m_worker(&start, workerFailureReport(messages)), m_advertWorker(&start, workerFailureReport(messages)) {
     connect(start.enter, &QPushButton::clicked, this, &Bootstrap::enter);
     connect(start.retry, &QPushButton::clicked, this, &Bootstrap::start);
@@ -56,6 +56,8 @@ void Bootstrap::stop() {
 
 void Bootstrap::start() {
     m_start.retry->hide();
+    m_historyLoaded = false;
+    m_advertsLoaded = false;
     m_worker.start([this](const ui::UiHandover& ui) { bootstrap(ui); });
 }
 
@@ -83,7 +85,7 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
     if (ui.cancelled())
         return;
     if (!ui.apply([&] {
-            m_draws.setClockOffset(time.clockOffset);
+            m_clock.setClockOffset(time.clockOffset);
             m_main.results->planText->setPlainText(ui::toDisplayText(query.queryField(1, 3)));
         }))
         return;
@@ -116,18 +118,29 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
             m_start.showStatus(kStatusLoadingHistory);
         }))
         return;
-    if (!m_draws.fetchOn(ui, kFullHistoryCount, &m_start))
+    if (!m_history.fetchOn(ui, kFullHistoryCount))
         return;
-    // History side of the hand-over; both sides run on the user-interface thread, so exactly one,
-    // the later, enables the enter button.
-    ui.apply([&] {
-        if (!m_start.advert->isEnabled()) {
-            m_start.showStatus(kStatusReadyWaiting);
-        } else {
-            m_start.enter->setEnabled(true);
-            m_start.showStatus(kStatusReadyHistoryLast);
-        }
-    });
+    ui.apply([&] { historyReady(); });
+}
+
+// Both sides run on the user-interface thread, so exactly one, the later, enables the enter button.
+void Bootstrap::historyReady() {
+    m_historyLoaded = true;
+    if (!m_advertsLoaded) {
+        m_start.showStatus(kStatusReadyWaiting);
+        return;
+    }
+    m_start.enter->setEnabled(true);
+    m_start.showStatus(kStatusReadyHistoryLast);
+}
+
+void Bootstrap::advertsReady() {
+    m_advertsLoaded = true;
+    m_start.advert->setEnabled(true);
+    if (!m_historyLoaded)
+        return;
+    m_start.enter->setEnabled(true);
+    m_start.showStatus(kStatusReadyAdvertsLast);
 }
 
 void Bootstrap::loadAdverts(const ui::UiHandover& ui, const std::string& advertList,
@@ -160,18 +173,11 @@ void Bootstrap::loadAdverts(const ui::UiHandover& ui, const std::string& advertL
             }))
             return;
     }
-    // Advert side of the hand-over.
-    ui.apply([&] {
-        m_start.advert->setEnabled(true);
-        if (m_start.status->text() == kStatusReadyWaiting) {
-            m_start.enter->setEnabled(true);
-            m_start.showStatus(kStatusReadyAdvertsLast);
-        }
-    });
+    ui.apply([&] { advertsReady(); });
 }
 
 void Bootstrap::enter() {
-    m_main.drawPanel->clockTimer->start(1000);
+    m_clock.start();
     m_main.show();
     m_start.hide();
     m_main.activateWindow();

@@ -15,7 +15,8 @@
 
 namespace ql::app {
 
-class DrawController;
+class DrawClockController;
+class HistoryController;
 class MainWindow;
 class MessageSink;
 class StartWindow;
@@ -42,8 +43,8 @@ struct BootstrapServices {
 class Bootstrap : public QObject {
     Q_OBJECT
   public:
-    Bootstrap(StartWindow& start, MainWindow& main, DrawController& draws, MessageSink& messages,
-              BootstrapServices services);
+    Bootstrap(StartWindow& start, MainWindow& main, HistoryController& history, DrawClockController& clock,
+              MessageSink& messages, BootstrapServices services);
     ~Bootstrap() override; // stops its workers first
 
     // Starts the bootstrap worker (again, after a failure, from the retry button).
@@ -66,14 +67,20 @@ class Bootstrap : public QObject {
     void loadAdverts(const ui::UiHandover& ui, const std::string& advertList,
                      const std::string& networkTimeText);
     void enter();
+    // Both loads must be in before the user may enter; the later of the two enables the button.
+    void historyReady();
+    void advertsReady();
 
     StartWindow& m_start;
     MainWindow& m_main;
-    DrawController& m_draws;
+    HistoryController& m_history;
+    DrawClockController& m_clock;
     MessageSink& m_messages;
     BootstrapServices m_services;
     std::string m_updateUrl;
     std::string m_serverVersion;
+    bool m_historyLoaded = false; // the first history load has ended
+    bool m_advertsLoaded = false; // the advert loader has ended
     ui::WorkerSlot m_worker;
     ui::WorkerSlot m_advertWorker;
 };

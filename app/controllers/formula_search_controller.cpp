@@ -1,6 +1,6 @@
 #include "app/controllers/formula_search_controller.h"
 
-#include "app/controllers/plan_run_view.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/controllers/window_search_host.h"
 #include "app/models/found_list_model.h"
 #include "app/models/record_grid_model.h"
@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kCollectMilliseconds = 100; // found rows reach the list this often
 constexpr int kFormulaMilliseconds = 250; // the formula under test, at a pace a person can read
-// With a threshold almost every formula reaches, the search finds rows faster than a person can
-// read them: a collection lists at most this many (a few milliseconds of work), and the workers
-// wait while as many again are waiting for the list.
-constexpr std::size_t kRowsPerCollect = 10000;
-constexpr int kLeastGridRows = 10; // header included
 
 } // namespace
 
@@ -44,7 +39,16 @@ FormulaSearchController::FormulaSearchController(FormulaPage& page, const Record
         connect(edit, &QLineEdit::textChanged, this, &FormulaSearchController::refreshSettings);
     connect(page.limitRows, &QCheckBox::toggled, this, &FormulaSearchController::refreshSettings);
     connect(page.startList, &QComboBox::currentIndexChanged, this, &FormulaSearchController::refreshSettings);
-    connect(page.positions, &QComboBox::currentTextChanged, this, &FormulaSearchController::refreshSettings);
+    connect(page.planTypes, &QComboBox::currentTextChanged, this, &FormulaSearchController::refreshSettings);
+    // Another plan kind's list is on the page now, and the rows of the search belong to the kind it
+    // started on: the search ends and its rows not yet listed go.
+    connect(&page, &FormulaPage::planTypeChanged, this, [this] {
+        if (!m_host)
+            return;
+        showRunning(false);
+        m_search.stop();
+        abandonSearch();
+    });
 }
 
 FormulaSearchController::~FormulaSearchController() {
@@ -71,10 +75,15 @@ int FormulaSearchController::peakSearches() const {
 }
 
 void FormulaSearchController::toggle() {
-    if (m_page.searchLink->text() == kSearchCaption)
-        start();
-    else
+    if (m_running)
         stop();
+    else
+        start();
+}
+
+void FormulaSearchController::showRunning(bool running) {
+    m_running = running;
+    m_page.searchLink->setText(running ? kStopSearchCaption : kSearchCaption);
 }
 
 void FormulaSearchController::start() {
@@ -87,7 +96,7 @@ void FormulaSearchController::start() {
         m_messages.show(kBadPeriodsMessage);
         return;
     }
-    m_page.searchLink->setText(kStopSearchCaption);
+    showRunning(true);
     m_page.searchStatus->clear();
     m_page.foundRows->clear();
 
@@ -95,37 +104,35 @@ void FormulaSearchController::start() {
     // cleared by this start anyway.
     if (m_host)
         m_host->abandon();
-    m_host = std::make_shared<WindowSearchHost>(readSettings(), m_count, kRowsPerCollect);
+    m_host = std::make_shared<WindowSearchHost>(readSettings(), m_count, kFoundRowsWaiting);
     m_searchedRows = m_history.snapshot();
     SearchRequest request;
-    request.planType = m_page.planType->text().toStdString();
+    request.planType = m_page.planType().toStdString();
     request.threads = m_threads;
     request.listCap = static_cast<std::uint64_t>(m_listCap);
-    m_searchPlanType = m_page.planType->text();
     m_search.start(m_host, std::move(request));
     m_collectTimer.start();
     m_formulaTimer.start();
 }
 
 void FormulaSearchController::stop() {
-    m_page.searchLink->setText(kSearchCaption);
+    showRunning(false);
     refreshSettings();
     m_search.stop();
 }
 
 SearchSettings FormulaSearchController::readSettings() {
     const FormulaPage& page = m_page;
-    if (const std::optional<int> periods = wholePeriodCount(page.periods->text()))
-        m_periods = *periods;
+    const PlanInputs inputs = page.planInputs();
+    if (inputs.periods)
+        m_periods = *inputs.periods;
     SearchSettings settings;
-    settings.running = page.searchLink->text() != kSearchCaption;
+    settings.running = m_running;
     settings.rows = m_history.snapshot();
-    settings.startItem =
-        page.startList->currentIndex() >= 0 ? page.startList->currentIndex() : kFallbackStartItem;
+    settings.startItem = inputs.startItem;
     settings.periodLength = m_periods;
-    settings.codeCount =
-        static_cast<int>(truncateToInteger(readNumber(page.codeCount->text().toStdString())));
-    settings.pairText = page.positions->currentText().toStdString();
+    settings.codeCount = inputs.codeCount;
+    settings.pairText = inputs.pairText;
     settings.threshold = readNumber(page.accuracy->text().toStdString());
     if (page.limitRows->isChecked())
         settings.listLimit = readNumber(page.rowLimit->text().toStdString());
@@ -140,23 +147,15 @@ void FormulaSearchController::refreshSettings() {
 void FormulaSearchController::collect() {
     if (!m_host)
         return;
-    // Another plan kind was chosen meanwhile: its list is on the page now, and the rows of this
-    // search belong to the kind it started on. The search ends and its rows not yet listed go.
-    if (m_page.planType->text() != m_searchPlanType) {
-        m_page.searchLink->setText(kSearchCaption);
-        m_search.stop();
-        abandonSearch();
-        return;
-    }
     // New draws reach the workers at their next formula.
     if (m_history.snapshot() != m_searchedRows) {
         m_searchedRows = m_history.snapshot();
         refreshSettings();
     }
-    WindowSearchHost::Progress progress = m_host->takeProgress(kRowsPerCollect);
+    WindowSearchHost::Progress progress = m_host->takeProgress(kFoundRowsWaiting);
     m_page.foundRows->insertFound(std::move(progress.rows));
-    if (progress.limitReached && m_page.searchLink->text() != kSearchCaption) {
-        m_page.searchLink->setText(kSearchCaption);
+    if (progress.limitReached && m_running) {
+        showRunning(false);
         refreshSettings();
     }
     if (progress.limitReached == ListEnd::Cap)
@@ -170,7 +169,7 @@ void FormulaSearchController::collect() {
     m_collectTimer.stop();
     m_formulaTimer.stop();
     // A search that ran out of formulas ends by itself too.
-    m_page.searchLink->setText(kSearchCaption);
+    showRunning(false);
 }
 
 void FormulaSearchController::showFormula() {

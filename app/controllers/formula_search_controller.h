@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,6 +30,10 @@ inline const QString kNoHistoryForSearchMessage =
 // The most rows a search lists: far more than a person reads, and a bound on what a search left
 // running for hours can hold.
 inline constexpr int kFoundListCap = 100000;
+// With a threshold almost every formula reaches, the search finds rows faster than a person can
+// read them: a collection lists at most this many (a few milliseconds of work), and the workers
+// wait while as many are waiting for the list.
+inline constexpr std::size_t kFoundRowsWaiting = 10000;
 inline const QString kFoundListFullStatus =
     QStringLiteral("公式列表已满%1条，搜索已停止。").arg(kFoundListCap);
 
@@ -41,7 +46,7 @@ class FormulaSearchController : public QObject {
     // Stops the search and waits for its workers, so none outlives the page.
     ~FormulaSearchController() override;
 
-    // A click on the link: starts a search when the caption reads "搜索新公式", stops it otherwise.
+    // A click on the link: starts a search when none runs, stops the one that runs otherwise.
     void toggle();
     // Stops the search and waits until its workers have ended (shutdown).
     void stopAndWait();
@@ -57,6 +62,8 @@ class FormulaSearchController : public QObject {
   private:
     void start();
     void stop();
+    // The run flag the workers read, and the link's caption that shows it.
+    void showRunning(bool running);
     // The controls as the workers read them, taken now on this thread.
     SearchSettings readSettings();
     void refreshSettings();
@@ -75,7 +82,7 @@ class FormulaSearchController : public QObject {
     std::shared_ptr<SearchCount> m_count;
     std::shared_ptr<WindowSearchHost> m_host; // the search in progress, until its end is collected
     std::shared_ptr<const std::vector<GridRow>> m_searchedRows; // the grid the workers replay now
-    QString m_searchPlanType; // the caption of `公式类标签` the search in progress started on
+    bool m_running = false; // a search runs and has not been asked to stop
     QTimer m_collectTimer;
     QTimer m_formulaTimer;
     std::uint64_t m_lastFormulaCount = 0;

@@ -35,18 +35,18 @@ PlanKindController::PlanKindController(FormulaPage& page, TableStore& store, Mes
     connect(page.kindKey, &QLineEdit::textChanged, this, [this] { loadKindSettings(); });
     // Item-selected handlers run on the user's choice only, not when the program selects an item.
     connect(page.startList, &QComboBox::activated, this, &PlanKindController::onStartChoice);
-    connect(page.positions, &QComboBox::activated, this, &PlanKindController::onPlanTypeChoice);
+    connect(page.planTypes, &QComboBox::activated, this, &PlanKindController::onPlanTypeChoice);
 }
 
 void PlanKindController::selectPlanKind(const PlanKind& kind) {
     saveKindSettings();
     m_page.kindKey->setText(ui::qt(kind.recordKey));
-    m_page.positions->clear();
+    m_page.planTypes->clear();
     for (const std::string_view position : kind.positions)
-        m_page.positions->addItem(ui::qt(position));
-    m_page.planType->setText(ui::qt(kind.initialPlanType));
+        m_page.planTypes->addItem(ui::qt(position));
+    m_page.setPlanType(ui::qt(kind.initialPlanType));
     selectItem(m_page.startList, kKindSwitchStartItem);
-    selectItem(m_page.positions, 0);
+    selectItem(m_page.planTypes, 0);
     if (QRadioButton* radio = m_page.radioOf(kind))
         radio->setChecked(true);
 }
@@ -57,7 +57,7 @@ void PlanKindController::saveKindSettings() {
     settings.periods = m_page.periods->text().toStdString();
     settings.formula = m_page.formula->text().toStdString();
     settings.codes = m_page.codeCount->text().toStdString();
-    settings.positionItem = m_page.positions->currentIndex();
+    settings.positionItem = m_page.planTypes->currentIndex();
     settings.accuracy = m_page.accuracy->text().toStdString();
 
     const std::string message = ql::saveKindSettings(m_store, m_page.kindKey->text().toStdString(), settings,
@@ -73,15 +73,15 @@ void PlanKindController::loadKindSettings() {
         return;
     }
     if (loaded.settings.usesFallback()) {
-        selectItem(m_page.startList, PlanSettingsLoad::kFallbackStartItem);
-        onStartChoice(PlanSettingsLoad::kFallbackStartItem);
+        selectItem(m_page.startList, PlanSettingsLoad::kStartChoiceWithoutSettings);
+        onStartChoice(PlanSettingsLoad::kStartChoiceWithoutSettings);
     } else {
         const PlanSettings& s = *loaded.settings.settings;
         selectItem(m_page.startList, s.startItem);
         m_page.periods->setText(ui::qt(s.periods));
         m_page.formula->setText(ui::qt(s.formula));
         m_page.codeCount->setText(ui::qt(s.codes));
-        selectItem(m_page.positions, s.positionItem);
+        selectItem(m_page.planTypes, s.positionItem);
         m_page.accuracy->setText(ui::qt(s.accuracy));
     }
     m_page.foundRows->setTexts(loaded.rows);
@@ -95,8 +95,8 @@ void PlanKindController::onStartChoice(int index) {
 }
 
 void PlanKindController::onPlanTypeChoice(int index) {
-    if (index >= 0 && index < m_page.positions->count())
-        m_page.planType->setText(m_page.positions->itemText(index));
+    if (index >= 0 && index < m_page.planTypes->count())
+        m_page.setPlanType(m_page.planTypes->itemText(index));
 }
 
 void PlanKindController::loadAtStartUp() {

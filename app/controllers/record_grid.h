@@ -1,6 +1,6 @@
 #pragma once
-// Rows of the draw history as the window adds them: the record grid's model, the start-issue list
-// that follows it and the loading label that shows each issue as it goes in.
+// Rows of the draw history as the window adds them: the record grid's model changes, then the
+// event goes out that the pages follow (the start-issue list, the loading label).
 
 #include "draw/draw_history.h"
 
@@ -8,10 +8,10 @@ namespace ql::app {
 
 class MainWindow;
 
-// Inserts the draw as the newest row, and its issue as item 4 of the start-issue list.
+// Inserts the draw as the newest row.
 void addDrawRow(MainWindow& window, const GridRow& row);
 
-// Deletes every history row and refills the start-issue list with its four fixed choices.
+// Deletes every history row.
 void clearHistory(MainWindow& window);
 
 } // namespace ql::app

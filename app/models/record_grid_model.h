@@ -13,6 +13,10 @@
 
 namespace ql::app {
 
+// The fewest grid rows, header included, that a plan run or a search works with: fewer mean the
+// history has not been loaded.
+inline constexpr int kLeastGridRows = 10;
+
 class RecordGridModel : public QAbstractTableModel {
     Q_OBJECT
   public:

@@ -9,7 +9,7 @@
 
 namespace ql::app {
 
-DrawPage::DrawPage(RecordGridModel& history, QWidget* parent) : QWidget(parent) {
+DrawPage::DrawPage(RecordGridModel& history, QWidget* parent) : QWidget(parent), m_history(history) {
     setObjectName(QStringLiteral("开奖页"));
     const FormBuilder form(this);
     lotteryTabs = new QTabBar(this);
@@ -25,17 +25,42 @@ DrawPage::DrawPage(RecordGridModel& history, QWidget* parent) : QWidget(parent) 
     recordGrid->setColumnHidden(RecordGridModel::Blank, true);
     recordGrid->setColumnHidden(RecordGridModel::Time, true);
     // Two lines: the issue going in, and why a load failed when it did.
-    loading =
-        form.label("显示标签", QStringLiteral("青鸾数策正在读入开奖记录中  [ --- ]"), {4, 190, 396, 44});
+    loading = form.label("显示标签", kLoadingText, {4, 190, 396, 44});
     loading->setWordWrap(true);
     loading->setAlignment(Qt::AlignCenter);
     loading->setVisible(false);
 
     form.label("标签9", QStringLiteral("记录数："), {4, 450, 50, 20});
     recordCount = form.label("记数标签", QStringLiteral("0"), {54, 450, 50, 20});
-    switchSourceLink =
-        form.link("换QQ接口超级链接框", QStringLiteral("更换QQ和腾讯接口  2"), {110, 450, 140, 20});
-    refreshLink = form.link("手动刷新记录超级链接框", QStringLiteral("手动刷新记录"), {270, 450, 100, 20});
+    switchSourceLink = form.link("换QQ接口超级链接框", QString(), {110, 450, 140, 20});
+    refreshLink = form.link("手动刷新记录超级链接框", kRefreshCaption, {270, 450, 100, 20});
+}
+
+void DrawPage::showFetchStarted(int count) {
+    if (count <= 1)
+        return;
+    loading->show();
+    loading->repaint();
+    recordGrid->hide();
+    recordCount->setText(kLoadingCount);
+}
+
+void DrawPage::showLoadFailed(const QString& error) {
+    loading->setText(kLoadingText + QStringLiteral("\n读取失败：") + error);
+}
+
+void DrawPage::showDrawAdded(const GridRow& row) {
+    loading->setText(QStringLiteral("青鸾数策正在读入开奖记录中  [ ") + ui::qt(row.issue) + QStringLiteral(" ]"));
+    loading->repaint();
+}
+
+void DrawPage::showHistoryLoaded(int count) {
+    if (count > 1) {
+        recordGrid->show();
+        loading->hide();
+        recordGrid->repaint();
+    }
+    recordCount->setText(QString::number(m_history.rowCount()));
 }
 
 } // namespace ql::app

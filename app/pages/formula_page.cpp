@@ -2,8 +2,10 @@
 
 #include "app/models/found_list_model.h"
 #include "app/widgets/form_builder.h"
+#include "base/number_text.h"
 #include "formula/formula_length.h"
 #include "plans/plan_kind.h"
+#include "plans/plan_settings.h"
 #include "ui/qt_text.h"
 
 #include <QHeaderView>
@@ -54,12 +56,12 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
     accuracy = s.edit("准确率编辑框", QStringLiteral("90"), {330, 46, 40, 22});
     s.label("百分号标签", QStringLiteral("%"), {372, 48, 14, 20});
     s.label("计划位置标签", QStringLiteral("计划位置："), {8, 74, 64, 20});
-    positions = s.combo(
+    planTypes = s.combo(
         "计划类型组合框",
         {QStringLiteral("个位"), QStringLiteral("十位"), QStringLiteral("百位"), QStringLiteral("千位")},
         {72, 72, 120, 22});
     s.label("计划类型标签", QStringLiteral("计划类型："), {200, 74, 64, 20});
-    planType = s.label("公式类标签", QString(), {264, 74, 120, 20});
+    planTypeLabel = s.label("公式类标签", QString(), {264, 74, 120, 20});
     kindKey = s.edit("保存参数编辑框", QStringLiteral("定位计划"), {72, 98, 120, 22});
 
     foundRows = new FoundListModel(this);
@@ -78,6 +80,51 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
 
     connect(foundList->horizontalHeader(), &QHeaderView::sectionClicked, foundRows, &FoundListModel::sortBy);
     connect(foundList, &QTableView::doubleClicked, this, &FormulaPage::useFoundFormula);
+}
+
+std::optional<int> wholePeriodCount(const QString& text) {
+    static const QRegularExpression wholeFromOne(QStringLiteral("^[1-9][0-9]{0,5}$"));
+    if (!wholeFromOne.match(text).hasMatch())
+        return std::nullopt;
+    return text.toInt();
+}
+
+PlanInputs FormulaPage::planInputs() const {
+    PlanInputs inputs;
+    inputs.planType = m_planType.toStdString();
+    if (startList->currentIndex() >= 0)
+        inputs.startItem = startList->currentIndex();
+    inputs.periods = wholePeriodCount(periods->text());
+    inputs.codeCount = static_cast<int>(truncateToInteger(readNumber(codeCount->text().toStdString())));
+    inputs.pairText = planTypes->currentText().toStdString();
+    inputs.formula = formula->text().toStdString();
+    return inputs;
+}
+
+void FormulaPage::setPlanType(const QString& planType) {
+    const bool changed = planType != m_planType;
+    m_planType = planType;
+    planTypeLabel->setText(planType);
+    if (changed)
+        emit planTypeChanged(planType);
+}
+
+void FormulaPage::resetStartList() {
+    startList->clear();
+    for (const std::string_view choice : kStartChoices)
+        startList->addItem(ui::qt(choice));
+}
+
+void FormulaPage::addStartItem(const GridRow& row) {
+    startList->insertItem(static_cast<int>(std::size(kStartChoices)), ui::qt(row.issue));
+}
+
+void FormulaPage::trimStartList(int gridRows) {
+    startList->setCurrentIndex(20 < startList->count() ? 20 : -1);
+    if (startList->count() > 0)
+        startList->removeItem(startList->count() - 1);
+    if (gridRows < 20)
+        startList->setCurrentIndex(gridRows - 3 < startList->count() ? gridRows - 3 : -1);
 }
 
 void FormulaPage::useFoundFormula() {

@@ -2,8 +2,12 @@
 // The 公式 page: the fourteen plan-kind radio buttons on their three tabs, the plan settings, the
 // found-formula list and the search controls.
 
+#include "draw/draw_history.h"
+
 #include <QWidget>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -23,6 +27,22 @@ namespace ql::app {
 class FoundListModel;
 class LinkLabel;
 
+// The start item a run or a search uses when the list has none selected: "最近20期" (grid row 20).
+inline constexpr int kStartItemWhenNoneSelected = 23;
+
+// The text of `期数编辑框` as the period length: a whole number from 1 up, nullopt for any other text.
+std::optional<int> wholePeriodCount(const QString& text);
+
+// The page's plan settings as the plan run and the search read them, at one moment.
+struct PlanInputs {
+    std::string planType;       // the plan type in force
+    int startItem = kStartItemWhenNoneSelected; // `找验证开始组合框`
+    std::optional<int> periods; // `期数编辑框`, when it holds a whole number from 1 up
+    int codeCount = 0;          // `码数编辑框`, truncated
+    std::string pairText;       // `计划类型组合框`: picks the 龙虎 pair
+    std::string formula;        // `计划公式编辑框`
+};
+
 class FormulaPage : public QWidget {
     Q_OBJECT
   public:
@@ -36,9 +56,22 @@ class FormulaPage : public QWidget {
     // The radio button of a kind of the plan-kind table.
     QRadioButton* radioOf(const PlanKind& kind) const;
 
+    // The plan type in force: the plan run, the search, the reduction and the favourites read it
+    // here; `公式类标签` shows it.
+    const QString& planType() const { return m_planType; }
+    void setPlanType(const QString& planType);
+    PlanInputs planInputs() const;
+
     // A double click on the found-formula list: the selected row's formula goes into the plan
     // formula box and the plan is asked for.
     void useFoundFormula();
+
+    // The start-issue list follows the history: its four fixed choices, then an issue a row.
+    void resetStartList();
+    void addStartItem(const GridRow& row);
+    // A fetch has ended with `gridRows` grid rows (header included): item 20 is selected and the
+    // oldest row's issue leaves the list.
+    void trimStartList(int gridRows);
 
     QTabWidget* kindTabs;              // `计划种类选择夹`
     std::vector<KindRadio> kindRadios; // in the order of the plan-kind table
@@ -47,8 +80,8 @@ class FormulaPage : public QWidget {
     QLineEdit* codeCount;              // `码数编辑框`
     QLineEdit* formula;                // `计划公式编辑框`
     QLineEdit* accuracy;               // `准确率编辑框`
-    QComboBox* positions;              // `计划类型组合框`
-    QLabel* planType;                  // `公式类标签`: the plan type in force
+    QComboBox* planTypes;              // `计划类型组合框`: the kind's plan types
+    QLabel* planTypeLabel;             // `公式类标签`: shows the plan type in force
     QLineEdit* kindKey;                // `保存参数编辑框`: the record key of the current kind
     FoundListModel* foundRows;         // the rows of the found-formula list
     QTableView* foundList;             // `搜索公式列表框`
@@ -62,6 +95,10 @@ class FormulaPage : public QWidget {
   signals:
     // The plan should run with the page as it stands (the action of `开始计划按钮`).
     void planRequested();
+    void planTypeChanged(const QString& planType);
+
+  private:
+    QString m_planType;
 };
 
 } // namespace ql::app

@@ -10,7 +10,7 @@
 
 namespace ql::app {
 
-TrendPage::TrendPage(const RecordGridModel& history, QWidget* parent) : QWidget(parent) {
+TrendPage::TrendPage(const RecordGridModel& history, QWidget* parent) : QWidget(parent), m_history(history) {
     setObjectName(QStringLiteral("走势页"));
     const FormBuilder form(this);
     canvas = form.in(form.frame("外形框4", {4, 4, 350, 332})).label("画板1", QString(), {2, 2, 346, 328});
@@ -33,6 +33,10 @@ TrendPage::TrendPage(const RecordGridModel& history, QWidget* parent) : QWidget(
                 [this, &history, kind] { showChart(history.rows(), kind, trendChartKind(kind)->draws); });
         chartButtons[i] = button;
     }
+}
+
+void TrendPage::showLatestChart() {
+    showChart(m_history.rows(), "后一", 60);
 }
 
 void TrendPage::showChart(const std::vector<GridRow>& rows, std::string_view kind, int draws) {

@@ -1,6 +1,10 @@
 #include "app/panels/draw_panel.h"
 
+#include "app/models/draw_state.h"
 #include "app/widgets/form_builder.h"
+#include "ui/qt_text.h"
+
+#include <QLabel>
 
 namespace ql::app {
 
@@ -31,6 +35,22 @@ DrawPanel::DrawPanel(QWidget* parent) : QFrame(parent) {
     drawTimer = in.timer("开奖时钟");
     clockTimer = in.timer("计时时钟");
     animationTimer = in.timer("动画计时时钟");
+}
+
+void DrawPanel::showLatestDraw(const DrawState& state) {
+    issue->setText(state.latest ? ui::qt(state.latest->issue) : QString());
+    showDigits(state.latest ? std::string_view(state.latest->result) : std::string_view());
+    nextDrawTime->setText(ui::qt(state.nextDrawTime));
+}
+
+void DrawPanel::showLottery(const DrawState& state) {
+    lotteryName->setText(ui::qt(state.lottery->displayName));
+    nextDrawTime->setText(ui::qt(state.nextDrawTime));
+}
+
+void DrawPanel::showDigits(std::string_view result) {
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        digits[i]->setText(i < result.size() ? ui::qt(result.substr(i, 1)) : QString());
 }
 
 } // namespace ql::app

@@ -5,16 +5,26 @@
 #include <QFrame>
 
 #include <array>
+#include <string_view>
 
 class QLabel;
 class QTimer;
 
 namespace ql::app {
 
+struct DrawState;
+
 class DrawPanel : public QFrame {
     Q_OBJECT
   public:
     explicit DrawPanel(QWidget* parent = nullptr);
+
+    // Record 0 of a fetch: the latest issue and its digits, and the next draw time.
+    void showLatestDraw(const DrawState& state);
+    // A fetch has ended: the lottery the grid holds and the next draw time.
+    void showLottery(const DrawState& state);
+    // The five digits, 万 to 个 (the latest result, or the animation's while a draw is awaited).
+    void showDigits(std::string_view digits);
 
     QLabel* countdown;               // `计时标签`: countdown and draw state
     QLabel* lotteryName;             // `选择的彩种标签`

@@ -55,8 +55,8 @@ ReductionPanel::~ReductionPanel() {
     m_worker.stop();
 }
 
-void ReductionPanel::bind(const ReductionLabels& labels) {
-    m_labels = labels;
+void ReductionPanel::bind(ReductionSource source) {
+    m_source = std::move(source);
 }
 
 void ReductionPanel::attach(Clipboard& clipboard, MessageSink& messages) {
@@ -78,7 +78,7 @@ ReductionFilters ReductionPanel::filters() const {
 }
 
 int ReductionPanel::starCount() const {
-    return m_labels.planType ? ql::starCount(m_labels.planType->text().toStdString()) : 1;
+    return m_source.planType ? ql::starCount(m_source.planType().toStdString()) : 1;
 }
 
 void ReductionPanel::reinitialise(MessageSink& messages) {
@@ -87,7 +87,7 @@ void ReductionPanel::reinitialise(MessageSink& messages) {
     const bool threePositions = starCount() == 3;
     group3->setEnabled(threePositions);
     group6->setEnabled(threePositions);
-    const QString planDigits = m_labels.planCodes ? m_labels.planCodes->text() : QString();
+    const QString planDigits = m_source.planCodes ? m_source.planCodes() : QString();
     reduce(planDigits.toStdString(), &messages);
     for (std::size_t d = 0; d < digits.size(); ++d)
         digits[d]->setChecked(planDigits.contains(QChar(u'0' + static_cast<char16_t>(d))));
@@ -96,7 +96,7 @@ void ReductionPanel::reinitialise(MessageSink& messages) {
 void ReductionPanel::reduceWorkingSet() {
     bets->showText(kReducingText);
     bets->repaint();
-    reduce(m_labels.workingCodes ? m_labels.workingCodes->text().toStdString() : std::string(), m_messages);
+    reduce(m_source.workingCodes ? m_source.workingCodes().toStdString() : std::string(), m_messages);
 }
 
 void ReductionPanel::reduce(const std::string& digitText, MessageSink* messages) {
@@ -143,14 +143,14 @@ void ReductionPanel::clearOutput() {
 }
 
 void ReductionPanel::editWorkingSet(int digit, bool kept) {
-    if (!m_labels.workingCodes)
+    if (!m_source.workingCodes || !m_source.setWorkingCodes)
         return;
     const QChar character(u'0' + static_cast<char16_t>(digit));
-    QString working = m_labels.workingCodes->text();
+    QString working = m_source.workingCodes();
     working.remove(character);
     if (kept)
         working.append(character);
-    m_labels.workingCodes->setText(working);
+    m_source.setWorkingCodes(working);
 }
 
 void ReductionPanel::copyBets() {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -37,11 +38,12 @@ inline constexpr std::uint64_t kInlineReductionBets = 2000;
 inline const QString kTooManyBetsMessage =
     QStringLiteral("缩水后的单式号码超过%1注，无法列出，请减少保留的号码。").arg(kMaxReducedBets);
 
-// The labels outside the group that the reduction reads and writes.
-struct ReductionLabels {
-    QLabel* planCodes = nullptr;      // `算出号标签`: the plan digits
-    QLabel* workingCodes = nullptr;   // `算出号标签1`: the working set the digit boxes edit
-    const QLabel* planType = nullptr; // `公式类标签`: its caption gives the star count
+// What the reduction reads and writes outside the group, kept by the plan run and the 公式 page.
+struct ReductionSource {
+    std::function<QString()> planCodes;                // the plan digits
+    std::function<QString()> workingCodes;             // the working set the digit boxes edit
+    std::function<void(const QString&)> setWorkingCodes;
+    std::function<QString()> planType;                 // the plan type in force: gives the star count
 };
 
 class ReductionPanel : public QGroupBox {
@@ -50,8 +52,8 @@ class ReductionPanel : public QGroupBox {
     explicit ReductionPanel(QWidget* parent = nullptr);
     ~ReductionPanel() override; // stops the worker
 
-    // The labels the panel works on; from then on the digit boxes edit the working set.
-    void bind(const ReductionLabels& labels);
+    // Where the panel reads the plan and keeps the working set; from then on the digit boxes edit it.
+    void bind(ReductionSource source);
     // The clipboard of the copy link and where the links' messages go; the links work from then on.
     void attach(Clipboard& clipboard, MessageSink& messages);
 
@@ -91,7 +93,7 @@ class ReductionPanel : public QGroupBox {
     void editWorkingSet(int digit, bool kept);
     void reportFailure(const std::string& error);
 
-    ReductionLabels m_labels;
+    ReductionSource m_source;
     Clipboard* m_clipboard = nullptr;
     MessageSink* m_messages = nullptr;
     QTimer m_copied;

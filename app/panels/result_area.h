@@ -17,6 +17,7 @@ namespace ql::app {
 
 class MessageSink;
 class ReductionPanel;
+struct DrawState;
 
 inline constexpr int kPlanTextHeight = 360;         // `编辑框` alone
 inline constexpr int kPlanTextHeightWithBets = 223; // `编辑框` above the reduction group
@@ -31,12 +32,24 @@ class ResultArea : public QTabWidget {
     void showReduction(bool shown);
     // `按钮4`: the publication text on the clipboard, then the message that says so.
     void copyPlanText(Clipboard& clipboard, MessageSink& messages) const;
+    // Record 0 of a fetch: its draw time.
+    void showLatestDrawTime(const DrawState& state);
+
+    // The codes of the last plan run, and the working set the reduction's digit boxes edit from them.
+    void showPlanCodes(const QString& codes);
+    const QString& planCodes() const { return m_planCodes; }
+    const QString& workingCodes() const { return m_workingCodes; }
+    void setWorkingCodes(const QString& codes);
 
     QPlainTextEdit* planText;  // `编辑框`: the publication text
     ReductionPanel* reduction; // `分组框5`
-    QLabel* codes;             // `算出号标签`
-    QLabel* codes1;            // `算出号标签1`
-    QLabel* latestDrawTime;    // `最新开奖时间标签`: the next-draw computation reads it
+    QLabel* planCodesLabel;    // `算出号标签`: shows the plan codes
+    QLabel* workingCodesLabel; // `算出号标签1`: shows the working set
+    QLabel* latestDrawTime;    // `最新开奖时间标签`
+
+  private:
+    QString m_planCodes;
+    QString m_workingCodes;
 };
 
 } // namespace ql::app

@@ -36,7 +36,8 @@ FavouritesWindow::FavouritesWindow(FormulaPage& mainForm, TableStore& store, Mes
 
     const FormBuilder current(form.group("分组框1", QStringLiteral("当前正在使用公式"), {8, 8, 296, 104}));
     current.label("标签2", QStringLiteral("公式类型："), {16, 24, 80, 24});
-    planType = current.label("公式类标签", mainForm.planType->text(), {80, 24, 128, 18});
+    m_planType = mainForm.planType();
+    planTypeLabel = current.label("公式类标签", m_planType, {80, 24, 128, 18});
     current.label("标签3", QStringLiteral("使用公式："), {16, 48, 80, 24});
     formula = current.edit("计划公式编辑框", mainForm.formula->text(), {80, 48, 130, 20});
     current.label("标签14", QStringLiteral("期数："), {16, 72, 30, 20});
@@ -99,7 +100,7 @@ void FavouritesWindow::addFavourite() {
     favourite.formula = formula->text().toStdString();
     favourite.periods = periods->text().toStdString();
     favourite.codes = codeCount->text().toStdString();
-    favourite.planType = planType->text().toStdString();
+    favourite.planType = m_planType.toStdString();
     // The key is the main window's kind at this moment; the class caption is the one copied at opening.
     const FavouriteAdd added = ql::addFavourite(m_store, m_mainForm.kindKey->text().toStdString(), favourite);
     m_messages.show(ui::qt(added.message));
@@ -124,9 +125,9 @@ void FavouritesWindow::useSelected() {
     m_mainForm.formula->setText(list->item(row, FormulaColumn)->text());
     m_mainForm.periods->setText(list->item(row, PeriodsColumn)->text());
     m_mainForm.codeCount->setText(list->item(row, CodesColumn)->text());
-    if (const int item = m_mainForm.positions->findText(type, Qt::MatchExactly); item >= 0)
-        m_mainForm.positions->setCurrentIndex(item);
-    m_mainForm.planType->setText(type);
+    if (const int item = m_mainForm.planTypes->findText(type, Qt::MatchExactly); item >= 0)
+        m_mainForm.planTypes->setCurrentIndex(item);
+    m_mainForm.setPlanType(type);
     if (m_runPlan)
         m_runPlan();
 }

@@ -44,7 +44,7 @@ class FavouritesWindow : public Named<QWidget> {
     void deleteListed();
     void deleteSelected();
 
-    QLabel* planType;         // `公式类标签`
+    QLabel* planTypeLabel;    // `公式类标签`: the main window's plan type when the window opened
     QLineEdit* formula;       // `计划公式编辑框`
     QLineEdit* periods;       // `期数编辑框`
     QLineEdit* codeCount;     // `码数编辑框`
@@ -61,6 +61,7 @@ class FavouritesWindow : public Named<QWidget> {
     qint64 recordOf(int row) const;
 
     FormulaPage& m_mainForm;
+    QString m_planType; // the plan type a favourite is kept under
     TableStore& m_store;
     MessageSink& m_messages;
     std::function<void()> m_runPlan;

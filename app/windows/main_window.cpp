@@ -1,5 +1,6 @@
 #include "app/windows/main_window.h"
 
+#include "app/models/draw_events.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/about_page.h"
 #include "app/pages/analysis_page.h"
@@ -21,6 +22,7 @@ MainWindow::MainWindow(QWidget* parent) : Named<QWidget>(parent) {
     setObjectName(QStringLiteral("主窗口"));
     setFixedSize(kMainWindowWidth, kMainWindowHeight);
     history = new RecordGridModel(this);
+    drawEvents = new DrawEvents(this);
 
     drawPanel = new DrawPanel(this);
     drawPanel->setGeometry(8, 8, 454, 128);
@@ -45,8 +47,29 @@ MainWindow::MainWindow(QWidget* parent) : Named<QWidget>(parent) {
     pages->addTab(settingsPage, QStringLiteral("设置"));
     pages->addTab(aboutPage, QStringLiteral("关于"));
 
-    results->reduction->bind({results->codes, results->codes1, formulaPage->planType});
+    results->reduction->bind({[this] { return results->planCodes(); }, [this] { return results->workingCodes(); },
+                              [this](const QString& codes) { results->setWorkingCodes(codes); },
+                              [this] { return formulaPage->planType(); }});
     connect(functions->showBets, &QCheckBox::toggled, results, &ResultArea::showReduction);
+    followDrawEvents();
+}
+
+void MainWindow::followDrawEvents() {
+    const DrawEvents* events = drawEvents;
+    connect(events, &DrawEvents::fetchStarted, drawPage, &DrawPage::showFetchStarted);
+    connect(events, &DrawEvents::loadFailed, drawPage, &DrawPage::showLoadFailed);
+    connect(events, &DrawEvents::historyCleared, formulaPage, &FormulaPage::resetStartList);
+    connect(events, &DrawEvents::drawAdded, formulaPage, &FormulaPage::addStartItem);
+    connect(events, &DrawEvents::drawAdded, drawPage, &DrawPage::showDrawAdded);
+    connect(events, &DrawEvents::latestDrawRead, drawPanel, &DrawPanel::showLatestDraw);
+    connect(events, &DrawEvents::latestDrawRead, results, &ResultArea::showLatestDrawTime);
+    connect(events, &DrawEvents::historyLoaded, this, [this](const DrawState& state, int count) {
+        drawPage->showHistoryLoaded(count);
+        formulaPage->trimStartList(history->rowCount() + 1);
+        drawPanel->showLottery(state);
+        trendPage->showLatestChart();
+    });
+    connect(events, &DrawEvents::newDrawArrived, analysisPage, &AnalysisPage::refreshWhenShown);
 }
 
 void MainWindow::attach(Clipboard& clipboard, MessageSink& messages) {

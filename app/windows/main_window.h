@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the draw panel, the result area and the two strips on the left, the six pages
-// on the right. It builds them and owns the draw history the pages show; behaviour lives in the
-// controllers and in the pages themselves.
+// on the right. It builds them, owns the draw history the pages show and subscribes each page to
+// the history's events; behaviour lives in the controllers and in the pages themselves.
 
 #include "app/widgets/named_control.h"
 
@@ -18,6 +18,7 @@ namespace ql::app {
 class AboutPage;
 class AdvertStrip;
 class AnalysisPage;
+class DrawEvents;
 class DrawPage;
 class DrawPanel;
 class FormulaPage;
@@ -40,6 +41,7 @@ class MainWindow : public Named<QWidget> {
     void attach(Clipboard& clipboard, MessageSink& messages);
 
     RecordGridModel* history; // the draw history, newest first
+    DrawEvents* drawEvents;   // its events, which the pages follow
 
     DrawPanel* drawPanel;       // `开奖图片框`
     ResultArea* results;        // `选择夹3`
@@ -52,6 +54,9 @@ class MainWindow : public Named<QWidget> {
     TrendPage* trendPage;       // 走势
     SettingsPage* settingsPage; // 设置
     AboutPage* aboutPage;       // 关于
+
+  private:
+    void followDrawEvents();
 };
 
 } // namespace ql::app

@@ -4,10 +4,12 @@
 
 #include "../server/server_process.h"
 #include "app/application.h"
-#include "app/controllers/draw_controller.h"
-#include "app/controllers/plan_run_view.h"
+#include "app/controllers/draw_clock_controller.h"
+#include "app/controllers/history_controller.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/controllers/record_grid.h"
 #include "app/models/record_grid_model.h"
+#include "app/pages/formula_page.h"
 #include "app/pages/analysis_page.h"
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
@@ -198,10 +200,10 @@ TEST_F(WindowAgainstEngine, EveryChartButtonDrawsTheEnginesPicture) {
 
 TEST_F(WindowAgainstEngine, TheReductionOfAPlanGivesTheEnginesBetsForEveryFilterCombination) {
     loadHistory(150);
-    m_window.control<QLabel>("公式类标签")->setText("后三计划");
+    m_window.formulaPage->setPlanType("后三计划");
     m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(43);
     m_window.control<QCheckBox>("显示单式号码")->click();
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     const QString codes = m_window.control<QLabel>("算出号标签")->text();
     ASSERT_EQ(codes.size(), 5);
     auto* box = m_window.control<BetListBox>("缩水号码编辑框");
@@ -234,8 +236,8 @@ TEST_F(WindowAgainstEngine, TheReductionOfAPlanGivesTheEnginesBetsForEveryFilter
     }
 
     // Ten digits at five positions, on the worker: the same 100,000 bets.
-    m_window.control<QLabel>("公式类标签")->setText("五星计划");
-    m_window.control<QLabel>("算出号标签1")->setText("0123456789");
+    m_window.formulaPage->setPlanType("五星计划");
+    m_window.results->setWorkingCodes("0123456789");
     for (const auto& filter : filters)
         m_window.control<QCheckBox>(filter.box)->setChecked(true);
     QTest::mouseClick(reduce, Qt::LeftButton);
@@ -264,7 +266,6 @@ TEST_F(WindowAgainstEngine, ANewDrawRepeatsTheAnalysisWhileThePageShows) {
     auto* countBox = window.control<QLineEdit>("遗漏分析期数编辑框");
     auto* trend = window.control<QTableWidget>("走势图表格");
     auto* countdown = window.control<QLabel>("计时标签");
-    auto* issue = window.control<QLabel>("期号标签");
 
     pages->setCurrentWidget(window.analysisPage);
     window.control<QRadioButton>("单选框5")->click();
@@ -272,8 +273,8 @@ TEST_F(WindowAgainstEngine, ANewDrawRepeatsTheAnalysisWhileThePageShows) {
     countBox->setText("1000");
 
     // The panel shows an older issue, so the server's latest comes in as a new draw.
-    issue->setText("20000101-001");
-    program.draws()->drawTimerEvent();
+    program.history()->state().latest->issue = "20000101-001";
+    program.drawClock()->drawTimerEvent();
     ASSERT_TRUE(pumpUntil([&] { return trend->rowCount() == 101; }));
     EXPECT_EQ(countBox->text(), "101");
     EXPECT_EQ(countdown->text(), "开奖完成");
@@ -281,8 +282,8 @@ TEST_F(WindowAgainstEngine, ANewDrawRepeatsTheAnalysisWhileThePageShows) {
     // Another page in front: the next draw leaves the analysis as it was.
     pages->setCurrentIndex(0);
     countdown->setText(QString());
-    issue->setText("20000101-001");
-    program.draws()->drawTimerEvent();
+    program.history()->state().latest->issue = "20000101-001";
+    program.drawClock()->drawTimerEvent();
     ASSERT_TRUE(
         pumpUntil([&] { return window.history->rowCount() == 102 && countdown->text() == "开奖完成"; }));
     pumpUntil([] { return false; }, 200);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -83,6 +84,20 @@ TEST(Application, ClosingTheMainWindowSavesTheSettingsAndEnds) {
     ASSERT_TRUE(again.start());
     EXPECT_EQ(again.mainWindow().control<QLineEdit>("计划公式编辑框")->text(), "ABCDE9");
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// The frameless start window closed from the window manager must not leave a process without a
+// window behind.
+TEST(Application, ClosingTheStartWindowEndsTheProgramAsItsExitButtonDoes) {
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    Application program(folder.path(), messages);
+    ASSERT_TRUE(program.start());
+    QSignalSpy finished(&program, &Application::finished);
+    program.startWindow().close();
+    EXPECT_EQ(finished.count(), 1);
+    program.startWindow().exit->click();
+    EXPECT_EQ(finished.count(), 2);
 }
 
 TEST(Application, TheFavouritesLinkOpensOneFavouritesWindowThatClosesWithTheProgram) {

@@ -26,9 +26,9 @@ class FavouritesWindowTest : public ::testing::Test {
         ASSERT_TRUE(m_store.open(path().toStdString())) << m_store.lastError();
         FormulaPage& form = *m_main.formulaPage;
         form.kindKey->setText("二星计划");
-        form.positions->clear();
-        form.positions->addItems({"后二计划", "百十位计划", "千百位计划", "前二计划"});
-        form.planType->setText("后二计划");
+        form.planTypes->clear();
+        form.planTypes->addItems({"后二计划", "百十位计划", "千百位计划", "前二计划"});
+        form.setPlanType("后二计划");
         form.formula->setText("A+B");
         form.periods->setText("3");
         form.codeCount->setText("6");
@@ -101,14 +101,14 @@ TEST_F(FavouritesWindowTest, AddRefusesADuplicateAndListsByKindNewestFirst) {
 }
 
 TEST_F(FavouritesWindowTest, UseSetsTheMainWindowAndRunsThePlan) {
+    m_main.formulaPage->setPlanType("前二计划"); // the plan type the favourite is kept under
     const auto window = open();
     window->formula->setText("ABC*7");
     window->periods->setText("5");
     window->codeCount->setText("4");
-    window->planType->setText("前二计划");
     window->keep->click();
     m_main.formulaPage->formula->setText("ABCDE");
-    m_main.formulaPage->planType->setText("后二计划");
+    m_main.formulaPage->setPlanType("后二计划");
 
     window->useSelected(); // no row selected: nothing
     EXPECT_EQ(m_plans, 0);
@@ -118,8 +118,9 @@ TEST_F(FavouritesWindowTest, UseSetsTheMainWindowAndRunsThePlan) {
     EXPECT_EQ(m_main.formulaPage->formula->text(), "ABC*7");
     EXPECT_EQ(m_main.formulaPage->periods->text(), "5");
     EXPECT_EQ(m_main.formulaPage->codeCount->text(), "4");
-    EXPECT_EQ(m_main.formulaPage->positions->currentText(), "前二计划");
-    EXPECT_EQ(m_main.formulaPage->planType->text(), "前二计划");
+    EXPECT_EQ(m_main.formulaPage->planTypes->currentText(), "前二计划");
+    EXPECT_EQ(m_main.formulaPage->planType(), "前二计划");
+    EXPECT_EQ(m_main.formulaPage->planTypeLabel->text(), "前二计划");
     EXPECT_EQ(m_main.formulaPage->kindKey->text(), "二星计划"); // the kind is not changed
 }
 

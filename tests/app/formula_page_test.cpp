@@ -1,14 +1,13 @@
-#include "app/controllers/plan_run_view.h"
-#include "app/controllers/record_grid.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/models/found_list_model.h"
 #include "app/pages/formula_page.h"
 #include "app/panels/result_area.h"
 #include "app/windows/main_window.h"
+#include "fixture_history.h"
 #include "formula/formula_length.h"
 #include "recording_messages.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,16 +151,11 @@ TEST(FormulaBox, HoldsNoFormulaTheEngineWouldRefuse) {
 TEST(FoundListPlanRun, ADoubleClickRunsThePlanOfTheFoundFormula) {
     MainWindow window;
     RecordingMessages messages;
-    QFile fixture(QStringLiteral(QL_FIXTURES "/history100.txt"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    const History history = parseHistory(fixture.readAll().toStdString());
-    clearHistory(window);
-    for (auto row = history.rows.rbegin(); row != history.rows.rend(); ++row)
-        addDrawRow(window, *row);
+    ASSERT_FALSE(test::showFixtureHistory(window).rows.empty());
     FormulaPage& page = *window.formulaPage;
-    page.planType->setText("后二计划");
+    page.setPlanType("后二计划");
     page.startList->setCurrentIndex(23);
-    QObject::connect(&page, &FormulaPage::planRequested, [&] { runPlanInWindow(window, messages); });
+    QObject::connect(&page, &FormulaPage::planRequested, [&] { runPlanInWindow(window, DrawState{}, messages); });
     page.foundRows->setTexts({{"25BE+D445/C1662", "90", "01234", "0", "1", "1", "0", "0"}});
     page.foundList->selectRow(0);
     window.results->planText->clear();

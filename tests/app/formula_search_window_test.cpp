@@ -17,6 +17,7 @@
 #include "server_addresses.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +57,7 @@ class FormulaSearchWindow : public ::testing::Test {
         ASSERT_EQ(window().history->rowCount(), 100);
         // 后三计划 with five codes over four draws: a low threshold lists most formulas.
         window().control<QRadioButton>("单选框三星计划")->click();
-        ASSERT_EQ(page().planType->text(), "后三计划");
+        ASSERT_EQ(page().planType(), "后三计划");
         page().accuracy->setText("50");
     }
 
@@ -168,7 +169,7 @@ TEST_F(FormulaSearchWindow, ChoosingAnotherPlanKindEndsTheSearchAndKeepsItsRowsO
     click();
     ASSERT_TRUE(pumpUntil([&] { return rows() >= 3; }, kDeadline));
     window().control<QRadioButton>("单选框二星计划")->click();
-    ASSERT_EQ(page().planType->text(), "后二计划");
+    ASSERT_EQ(page().planType(), "后二计划");
     const int newKindRows = rows(); // the 后二 list as the record file keeps it
     ASSERT_TRUE(ended());
     pumpUntil([] { return false; }, 500);
@@ -207,6 +208,54 @@ TEST_F(FormulaSearchWindow, FewerThanTenGridRowsShowTheMessageAndNeverBlockAStop
     click();
     EXPECT_TRUE(ended());
     EXPECT_EQ(m_messages.shown.size(), 1);
+}
+
+// Resident memory of this process in bytes, from /proc.
+std::size_t residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toULongLong() * 1024;
+    return 0;
+}
+
+// A new user's search (定位 with the kind's saved settings, 准确率 90, 限条数 unticked) lists nearly
+// every formula it tries; a minute of it must not eat the machine.
+TEST(FormulaSearchMemory, AMinuteAtTheDefaultsGrowsTheProgramByAtMost150MB) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+#else
+    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", test::temporaryFolder("search-memory"),
+                                "--publish-delay", "0"});
+    ASSERT_TRUE(server.started());
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    Application program(folder.path(), messages, addressesOf(server.url()));
+    ASSERT_TRUE(program.start());
+    auto* enter = program.startWindow().control<QPushButton>("免费登陆开始使用");
+    ASSERT_TRUE(pumpUntil([&] { return enter->isEnabled(); }, kDeadline));
+    enter->click();
+    FormulaPage& page = *program.mainWindow().formulaPage;
+    ASSERT_EQ(page.kindKey->text(), "定位计划");
+    ASSERT_EQ(page.accuracy->text(), "90");
+    ASSERT_FALSE(page.limitRows->isChecked());
+
+    const std::size_t before = residentBytes();
+    ASSERT_GT(before, 0u);
+    std::size_t peak = before;
+    emit page.searchLink->clicked();
+    pumpUntil(
+        [&] {
+            peak = std::max(peak, residentBytes());
+            return false;
+        },
+        60000);
+    EXPECT_GT(page.foundRows->rowCount(), 0);
+    EXPECT_LE(peak - before, std::size_t{150} << 20) << "peak " << (peak >> 20) << " MB, at start " << (before >> 20);
+    RecordProperty("peakGrowthMB", static_cast<int>((peak - before) >> 20));
+#endif
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // The reduction panel, `显示单式号码` and the two copy actions in the main window.
 
-#include "app/controllers/plan_run_view.h"
-#include "app/controllers/record_grid.h"
+#include "app/controllers/plan_run_controller.h"
+#include "app/pages/formula_page.h"
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
 #include "app/widgets/bet_list_box.h"
 #include "app/widgets/link_label.h"
 #include "app/windows/main_window.h"
 #include "chat/clipboard.h"
+#include "fixture_history.h"
 #include "pump_events.h"
 #include "recording_messages.h"
 #include "reduction/bet_reduction.h"
@@ -15,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -62,9 +62,8 @@ class ReductionPanelTest : public ::testing::Test {
             box(name)->setChecked(names.find(name) == std::string::npos);
     }
     void setPlan(const char* planType, const char* digits) {
-        label("公式类标签")->setText(QString::fromUtf8(planType));
-        label("算出号标签")->setText(QString::fromUtf8(digits));
-        label("算出号标签1")->setText(QString::fromUtf8(digits));
+        m_window.formulaPage->setPlanType(QString::fromUtf8(planType));
+        m_window.results->showPlanCodes(QString::fromUtf8(digits));
     }
 
     MainWindow m_window;
@@ -127,7 +126,7 @@ TEST_F(ReductionPanelTest, DigitBoxesEditTheWorkingSetOnly) {
     EXPECT_EQ(label("算出号标签")->text(), "12358");
 
     // A working set with a repeated digit: unticking removes every copy.
-    label("算出号标签1")->setText("11213");
+    m_window.results->setWorkingCodes("11213");
     ASSERT_TRUE(digitBox(1)->isChecked());
     digitBox(1)->click();
     EXPECT_EQ(label("算出号标签1")->text(), "23");
@@ -146,7 +145,7 @@ TEST_F(ReductionPanelTest, ResetTicksTheFiltersReducesThePlanDigitsAndSetsTheDig
     };
     for (const auto& c : cases) {
         setPlan(c.planType, c.digits);
-        label("算出号标签1")->setText("9");
+        m_window.results->setWorkingCodes("9");
         untick("单选择框 双选择框 豹子选择框 组三选择框 组六选择框");
         click(link("重新初始号码超级链接框3"));
         for (const char* name : {"单选择框", "双选择框", "豹子选择框", "组三选择框", "组六选择框"})
@@ -187,7 +186,7 @@ TEST_F(ReductionPanelTest, ReduceLinkReducesTheWorkingSetWithTheFiltersAsTheyAre
     };
     for (const auto& c : cases) {
         setPlan(c.planType, "");
-        label("算出号标签1")->setText(QString::fromUtf8(c.working));
+        m_window.results->setWorkingCodes(QString::fromUtf8(c.working));
         untick(c.unticked);
         click(link("开始缩水号码超级链接框2"));
         EXPECT_FALSE(panel().reducing());
@@ -274,26 +273,21 @@ class PlanRunReductionTest : public ReductionPanelTest {
   protected:
     void SetUp() override {
         ReductionPanelTest::SetUp();
-        QFile fixture(QStringLiteral(QL_FIXTURES "/history100.txt"));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        const History history = parseHistory(fixture.readAll().toStdString());
-        clearHistory(m_window);
-        for (auto row = history.rows.rbegin(); row != history.rows.rend(); ++row)
-            addDrawRow(m_window, *row);
-        label("公式类标签")->setText("后三计划");
+        ASSERT_FALSE(test::showFixtureHistory(m_window).rows.empty());
+        m_window.formulaPage->setPlanType("后三计划");
         m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(43);
     }
 };
 
 TEST_F(PlanRunReductionTest, APlanRunReducesItsDigitsOnlyWithShowBetsTicked) {
     untick("豹子选择框 单选择框");
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     EXPECT_EQ(output(), "") << "unticked: the run empties the box and leaves it so";
     EXPECT_FALSE(box("豹子选择框")->isChecked());
 
     m_window.control<QCheckBox>("显示单式号码")->click();
-    label("算出号标签1")->setText("9");
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    m_window.results->setWorkingCodes("9");
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     const std::string codes = label("算出号标签")->text().toStdString();
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(label("算出号标签1")->text().toStdString(), codes);

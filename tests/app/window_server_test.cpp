@@ -3,7 +3,10 @@
 #include "../server/server_process.h"
 #include "app/application.h"
 #include "app/controllers/bootstrap.h"
-#include "app/controllers/draw_controller.h"
+#include "app/controllers/clock_calibration.h"
+#include "app/controllers/draw_clock_controller.h"
+#include "app/controllers/formula_search_controller.h"
+#include "app/controllers/history_controller.h"
 #include "app/models/record_grid_model.h"
 #include "app/widgets/link_label.h"
 #include "app/windows/main_window.h"
@@ -112,15 +115,15 @@ TEST_F(WindowAgainstServer, APollAddsARowOnlyForANewIssueAndRerunsThePlan) {
     const RecordGridModel* grid = window.history;
     auto* countdown = window.control<QLabel>("计时标签");
 
-    program.draws()->drawTimerEvent(); // same issue as shown
+    program.drawClock()->drawTimerEvent(); // same issue as shown
     ASSERT_TRUE(pumpUntil([&] { return countdown->text() == "正在开奖.."; }));
     EXPECT_EQ(grid->rowCount(), 100);
     EXPECT_TRUE(window.control<QTimer>("开奖时钟")->isActive());
 
     // The panel shows an older issue: the server's latest is a new draw to the window.
-    window.control<QLabel>("期号标签")->setText("20000101-001");
+    program.history()->state().latest->issue = "20000101-001";
     window.control<QPlainTextEdit>("编辑框")->clear();
-    program.draws()->drawTimerEvent();
+    program.drawClock()->drawTimerEvent();
     ASSERT_TRUE(pumpUntil([&] { return countdown->text() == "开奖完成"; }));
     EXPECT_EQ(grid->rowCount(), 101);
     EXPECT_EQ(window.control<QLabel>("记数标签")->text(), "101");
@@ -152,20 +155,71 @@ TEST_F(WindowAgainstServer, CountdownTexts) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(startedUp(program));
     MainWindow& window = program.mainWindow();
-    window.control<QLabel>("下期时间标签")->setText("2026年12月12日12时");
+    program.history()->state().nextDrawTime = "2026年12月12日12时";
     const DateTime draw{2026, 12, 12, 12, 0, 0};
-    program.draws()->setClockOffset(0);
+    program.drawClock()->setClockOffset(0);
     const struct {
         long long before;
         const char* expected;
     } cases[] = {{125, "2：5"}, {59, "0：59"}, {-2, "准备开奖.."}, {-6, "正在开奖.."}};
     for (const auto& c : cases) {
-        program.draws()->setClock([&] { return addSeconds(draw, -c.before); });
-        program.draws()->clockTick();
+        program.drawClock()->setClock([&] { return addSeconds(draw, -c.before); });
+        program.drawClock()->clockTick();
         EXPECT_EQ(window.control<QLabel>("计时标签")->text().toStdString(), c.expected) << c.before;
     }
     EXPECT_TRUE(window.control<QTimer>("动画计时时钟")->isActive());
     EXPECT_EQ(window.control<QTimer>("开奖时钟")->interval(), 2000);
+}
+
+// The window's state lives in its controllers: labels and links only show it. Captions reworded
+// under the program's feet change nothing of the clock, the new-draw detection, the search's
+// toggle or the data-source switch.
+TEST_F(WindowAgainstServer, RewordedCaptionsChangeNoBehaviour) {
+    Application program(m_folder.path(), m_messages, addressesOf(s_server->url()));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(startedUp(program));
+    program.startWindow().control<QPushButton>("免费登陆开始使用")->click();
+    MainWindow& window = program.mainWindow();
+    for (const char* name : {"时间标签", "下期时间标签", "计时标签", "期号标签", "最新开奖时间标签", "选择的彩种标签"})
+        window.control<QLabel>(name)->setText("改过的文字");
+    for (const char* name : {"搜索新公式超级链接框", "换QQ接口超级链接框", "手动刷新记录超级链接框"})
+        window.control<LinkLabel>(name)->setText("改过的文字");
+    auto* countdown = window.control<QLabel>("计时标签");
+
+    // The clock counts down to the next draw it keeps.
+    const DateTime draw{2026, 12, 12, 12, 0, 0};
+    program.history()->state().nextDrawTime = "2026年12月12日12时";
+    program.drawClock()->setClockOffset(0);
+    program.drawClock()->setClock([&] { return addSeconds(draw, -125); });
+    program.drawClock()->clockTick();
+    EXPECT_EQ(countdown->text(), "2：5");
+    program.drawClock()->setClock(localNow);
+
+    // The issue label no longer shows the latest issue, yet a poll of the same draw finds nothing new.
+    program.drawClock()->drawTimerEvent();
+    ASSERT_TRUE(pumpUntil([&] { return countdown->text() == "正在开奖.."; }));
+    EXPECT_EQ(window.history->rowCount(), 100);
+    program.history()->state().latest->issue = "20000101-001";
+    program.drawClock()->drawTimerEvent();
+    ASSERT_TRUE(pumpUntil([&] { return countdown->text() == "开奖完成"; }));
+    EXPECT_EQ(window.history->rowCount(), 101);
+    EXPECT_EQ(window.control<QLabel>("期号标签")->text(), window.history->text(0, 1));
+
+    // The search link starts a search and stops it whatever its caption read.
+    auto* search = window.control<LinkLabel>("搜索新公式超级链接框");
+    emit search->clicked();
+    EXPECT_EQ(search->text(), "停止搜索");
+    EXPECT_TRUE(program.formulaSearch()->searching());
+    emit search->clicked();
+    EXPECT_EQ(search->text(), "搜索新公式");
+    EXPECT_TRUE(pumpUntil([&] { return !program.formulaSearch()->searching(); }));
+
+    // The switch offers the other interface each time.
+    auto* source = window.control<LinkLabel>("换QQ接口超级链接框");
+    emit source->clicked();
+    EXPECT_EQ(source->text(), "更换QQ和腾讯接口  1");
+    emit source->clicked();
+    EXPECT_EQ(source->text(), "更换QQ和腾讯接口  2");
 }
 
 TEST_F(WindowAgainstServer, CalibrationShowsTheOffsetOrFallsBackToLocalTime) {
@@ -175,18 +229,18 @@ TEST_F(WindowAgainstServer, CalibrationShowsTheOffsetOrFallsBackToLocalTime) {
     MainWindow& window = program.mainWindow();
     auto* interval = window.control<QLabel>("时间间隔标签");
     // The server's clock is this machine's, 30 seconds behind the clock the window is given.
-    program.draws()->setClock([] { return addSeconds(localNow(), 30); });
-    program.draws()->calibrate(s_server->url() + "/getSysTime.do");
+    program.drawClock()->setClock([] { return addSeconds(localNow(), 30); });
+    program.calibration()->calibrate(s_server->url() + "/getSysTime.do");
     EXPECT_EQ(interval->text(), "校准中");
     ASSERT_TRUE(pumpUntil([&] { return interval->text() != "校准中"; }));
     EXPECT_NEAR(interval->text().toInt(), -31, 1);
-    EXPECT_EQ(program.draws()->clockOffset(), interval->text().toInt());
+    EXPECT_EQ(program.drawClock()->clockOffset(), interval->text().toInt());
     EXPECT_TRUE(window.control<QTimer>("计时时钟")->isActive());
 
-    program.draws()->calibrate("http://127.0.0.1:1/getSysTime.do");
+    program.calibration()->calibrate("http://127.0.0.1:1/getSysTime.do");
     ASSERT_TRUE(pumpUntil([&] { return interval->text() != "校准中"; }));
     EXPECT_EQ(interval->text(), "0");
-    EXPECT_EQ(program.draws()->clockOffset(), 0);
+    EXPECT_EQ(program.drawClock()->clockOffset(), 0);
     // The box comes after the worker's hand-over, from the event loop.
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.shown.isEmpty(); }));
     EXPECT_TRUE(m_messages.shown.back().startsWith("校正网络时间失败"));
@@ -237,9 +291,9 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
          [](Application& program) {
              emit program.mainWindow().control<LinkLabel>("手动刷新记录超级链接框")->clicked();
          }},
-        {"poll", true, nullptr, 1, [](Application& program) { program.draws()->drawTimerEvent(); }},
+        {"poll", true, nullptr, 1, [](Application& program) { program.drawClock()->drawTimerEvent(); }},
         {"calibration", true, nullptr, 1,
-         [base](Application& program) { program.draws()->calibrate(base + "/getSysTime.do"); }},
+         [base](Application& program) { program.calibration()->calibrate(base + "/getSysTime.do"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.worker);

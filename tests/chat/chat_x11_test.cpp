@@ -9,7 +9,9 @@
 #include "app/application.h"
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
-#include "app/controllers/draw_controller.h"
+#include "app/controllers/draw_clock_controller.h"
+#include "app/controllers/history_controller.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/result_area.h"
 #include "app/widgets/colour_picker.h"
@@ -27,6 +29,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -330,41 +333,81 @@ TEST_F(ChatOnX11, APictureIs434By14PerLineInTheChosenColours) {
     }
 }
 
-TEST(ChatAutomaticSend, ANewDrawFromTheServerSendsTheNewPlan) {
-    ASSERT_TRUE(xvfb && xvfb->started());
-    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data",
-                                test::temporaryFolder("chat-server"), "--publish-delay", "0"});
-    ASSERT_TRUE(server.started());
-    test::ChatClientProcess client({"chat:青鸾计划群", "chat:别的群"});
-    ASSERT_TRUE(client.started());
-    QTemporaryDir folder;
-    RecordingMessages messages;
-    Application program(folder.path(), messages, addressesOf(server.url()));
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(pumpUntil([&] {
-        return program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled() &&
-               program.startWindow().control<QLabel>("开始状态标签")->text().startsWith("初始化完成，请进入");
-    }));
-    MainWindow& window = program.mainWindow();
-    SettingsPage& page = *window.settingsPage;
-    ASSERT_TRUE(program.chat()->available()) << page.chatStatus->text().toStdString();
-    emit page.refreshChatLink->clicked();
-    ASSERT_EQ(page.chatWindows->rowCount(), 2);
-    page.chatWindows->item(0, 0)->setCheckState(Qt::Checked);
-    page.autoSend->setChecked(true);
+// The whole program against qingluan-server, sending automatically to the first of two chat
+// windows of the test client.
+class ChatAutomaticSend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb && xvfb->started());
+        ASSERT_TRUE(m_server.started());
+        ASSERT_TRUE(m_client.started());
+        m_program = std::make_unique<Application>(m_folder.path(), m_messages, addressesOf(m_server.url()));
+        ASSERT_TRUE(m_program->start());
+        ASSERT_TRUE(pumpUntil([&] {
+            return m_program->startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled() &&
+                   m_program->startWindow().control<QLabel>("开始状态标签")->text().startsWith("初始化完成，请进入");
+        }));
+        SettingsPage& page = *window().settingsPage;
+        ASSERT_TRUE(m_program->chat()->available()) << page.chatStatus->text().toStdString();
+        emit page.refreshChatLink->clicked();
+        ASSERT_EQ(page.chatWindows->rowCount(), 2);
+        page.chatWindows->item(0, 0)->setCheckState(Qt::Checked);
+        page.autoSend->setChecked(true);
+    }
 
+    MainWindow& window() { return m_program->mainWindow(); }
+    QPlainTextEdit& planText() { return *window().results->planText; }
     // The panel shows an older issue, so the server's latest draw is new to the window.
-    window.control<QLabel>("期号标签")->setText("20000101-001");
-    QPlainTextEdit& planText = *window.results->planText;
-    planText.clear();
-    program.draws()->drawTimerEvent();
-    ASSERT_TRUE(pumpUntil([&] { return client.log().size() >= 1; }));
-    const std::vector<test::ChatLogEntry> log = client.log();
+    void newDraw() {
+        m_program->history()->state().latest->issue = "20000101-001";
+        auto* countdown = window().control<QLabel>("计时标签");
+        countdown->clear();
+        m_program->drawClock()->drawTimerEvent();
+        ASSERT_TRUE(pumpUntil([&] { return countdown->text() == "开奖完成"; }));
+    }
+
+    test::ServerProcess m_server{
+        {"serve", "--listen", "127.0.0.1:0", "--data", test::temporaryFolder("chat-server"), "--publish-delay", "0"}};
+    test::ChatClientProcess m_client{{"chat:青鸾计划群", "chat:别的群"}};
+    QTemporaryDir m_folder;
+    RecordingMessages m_messages;
+    std::unique_ptr<Application> m_program;
+};
+
+TEST_F(ChatAutomaticSend, ANewDrawFromTheServerSendsTheNewPlan) {
+    planText().clear();
+    newDraw();
+    ASSERT_TRUE(pumpUntil([&] { return m_client.log().size() >= 1; }));
+    const std::vector<test::ChatLogEntry> log = m_client.log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].title, "青鸾计划群");
-    EXPECT_FALSE(planText.toPlainText().isEmpty());
-    EXPECT_EQ(log[0].text, ui::fromDisplayText(planText.toPlainText()));
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("; ").toStdString();
+    EXPECT_FALSE(planText().toPlainText().isEmpty());
+    EXPECT_EQ(log[0].text, ui::fromDisplayText(planText().toPlainText()));
+    EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
+}
+
+// A rerun that is refused must not let the previous draw's plan go out: nothing is sent, `编辑框`
+// says why, and the message shows once, not at every draw, until the inputs change.
+TEST_F(ChatAutomaticSend, ARefusedRerunSendsNothingAndSaysWhyOnce) {
+    planText().setPlainText("上一期的计划");
+    window().control<QLineEdit>("期数编辑框")->clear();
+    for (int draw = 0; draw < 3; ++draw)
+        newDraw();
+    pumpUntil([] { return false; }, 500); // a send would have reached the client by now
+    EXPECT_TRUE(m_client.log().empty());
+    EXPECT_EQ(planText().toPlainText(), kPlanNotRerunText + kBadPeriodsMessage);
+    EXPECT_EQ(m_messages.shown, QStringList{kBadPeriodsMessage});
+
+    // Once the inputs are right again the next draw's plan goes out.
+    window().control<QLineEdit>("期数编辑框")->setText("4");
+    newDraw();
+    ASSERT_TRUE(pumpUntil([&] { return m_client.log().size() >= 1; }));
+    EXPECT_EQ(m_client.log()[0].text, ui::fromDisplayText(planText().toPlainText()));
+    EXPECT_NE(planText().toPlainText(), kPlanNotRerunText + kBadPeriodsMessage);
+    // And a refusal after that speaks again.
+    window().control<QLineEdit>("期数编辑框")->clear();
+    newDraw();
+    EXPECT_EQ(m_messages.shown.size(), 2);
 }
 
 } // namespace

@@ -51,8 +51,8 @@ TEST(PlanSettingsText, FewerPartsFallBackToTheFortyIssueChoice) {
         const PlanSettingsLoad load = parsePlanSettingsText(text);
         EXPECT_TRUE(load.usesFallback()) << text;
     }
-    EXPECT_EQ(PlanSettingsLoad::kFallbackStartItem, 1);
-    EXPECT_EQ(startChoiceItem(kStartChoices[PlanSettingsLoad::kFallbackStartItem], 1, 100), 43);
+    EXPECT_EQ(PlanSettingsLoad::kStartChoiceWithoutSettings, 1);
+    EXPECT_EQ(startChoiceItem(kStartChoices[PlanSettingsLoad::kStartChoiceWithoutSettings], 1, 100), 43);
 }
 
 TEST(StartChoice, FixedChoicesMoveToTheirGridRow) {

@@ -1,15 +1,15 @@
-#include "app/controllers/plan_run_view.h"
-#include "app/controllers/record_grid.h"
+#include "app/controllers/plan_run_controller.h"
 #include "app/models/record_grid_model.h"
+#include "app/pages/formula_page.h"
 #include "app/windows/main_window.h"
 #include "draw/lottery_kind.h"
+#include "fixture_history.h"
 #include "plans/plan_run.h"
 #include "plans/plan_text.h"
 #include "recording_messages.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,16 +18,12 @@
 namespace ql::app {
 namespace {
 
-class PlanRunViewTest : public ::testing::Test {
+class PlanRunControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QFile fixture(QStringLiteral(QL_FIXTURES "/history100.txt"));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        m_history = parseHistory(fixture.readAll().toStdString());
-        clearHistory(m_window);
-        for (auto row = m_history.rows.rbegin(); row != m_history.rows.rend(); ++row)
-            addDrawRow(m_window, *row);
-        m_window.control<QLabel>("公式类标签")->setText("后二计划");
+        m_history = test::showFixtureHistory(m_window);
+        ASSERT_FALSE(m_history.rows.empty());
+        m_window.formulaPage->setPlanType("后二计划");
         m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(43);
     }
 
@@ -36,8 +32,8 @@ class PlanRunViewTest : public ::testing::Test {
     RecordingMessages m_messages;
 };
 
-TEST_F(PlanRunViewTest, TheWindowShowsWhatThePlanEngineComputes) {
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+TEST_F(PlanRunControllerTest, TheWindowShowsWhatThePlanEngineComputes) {
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     EXPECT_TRUE(m_messages.shown.isEmpty());
 
     PlanRunRequest request;
@@ -68,19 +64,19 @@ TEST_F(PlanRunViewTest, TheWindowShowsWhatThePlanEngineComputes) {
 
     // A second run over the same history gives the same marks and text.
     const QString first = m_window.control<QPlainTextEdit>("编辑框")->toPlainText();
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     EXPECT_EQ(m_window.control<QPlainTextEdit>("编辑框")->toPlainText(), first);
 }
 
-TEST_F(PlanRunViewTest, RefusesAPeriodCountBelowOneAndFallsBackWithoutAStartItem) {
+TEST_F(PlanRunControllerTest, RefusesAPeriodCountBelowOneAndFallsBackWithoutAStartItem) {
     m_window.control<QLineEdit>("期数编辑框")->setText("0");
-    EXPECT_FALSE(runPlanInWindow(m_window, m_messages));
+    EXPECT_FALSE(runPlanInWindow(m_window, DrawState{}, m_messages));
     ASSERT_EQ(m_messages.shown.size(), 1);
     EXPECT_EQ(m_messages.shown[0], kBadPeriodsMessage);
 
     m_window.control<QLineEdit>("期数编辑框")->setText("4");
     m_window.control<QComboBox>("找验证开始组合框")->setCurrentIndex(-1);
-    ASSERT_TRUE(runPlanInWindow(m_window, m_messages));
+    ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     const RecordGridModel& grid = *m_window.history;
     EXPECT_NE(grid.text(19, 7), ""); // 最近20期: rows 20 to 1
     EXPECT_EQ(grid.text(20, 7), "");

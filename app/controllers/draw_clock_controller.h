@@ -1,0 +1,59 @@
+#pragma once
+// The draw clock of the main window: the one-second clock with its countdown, the draw timer that
+// polls while a draw is overdue, and the digit animation meanwhile. A poll that finds a new draw
+// reruns the plan and sends the event that automatic sending listens to.
+
+#include "base/time_text.h"
+#include "ui/worker.h"
+
+#include <QObject>
+
+#include <functional>
+#include <random>
+#include <string>
+
+namespace ql::app {
+
+class HistoryController;
+class MainWindow;
+class MessageSink;
+class PlanRunController;
+
+class DrawClockController : public QObject {
+    Q_OBJECT
+  public:
+    DrawClockController(MainWindow& window, HistoryController& history, PlanRunController& planRun,
+                        MessageSink& messages);
+
+    // The one-second clock starts (the enter button, a successful calibration).
+    void start();
+    void clockTick();
+    void drawTimerEvent();
+    void animationEvent();
+
+    // A time from the calibration in `时间标签`, until the next tick.
+    void showTime(const std::string& timeText);
+    void setClockOffset(int seconds) { m_clockOffset = seconds; }
+    int clockOffset() const { return m_clockOffset; }
+    void setClock(std::function<DateTime()> clock) { m_clock = std::move(clock); }
+    const std::function<DateTime()>& clock() const { return m_clock; }
+    int pollCountdown() const { return m_pollCountdown; }
+
+  private:
+    void startPoll();
+    void pollNewDraw(const ui::UiHandover& ui);
+    // The one writer of `计时标签`: what it shows is kept here, never read back.
+    void showCountdown(std::string caption, bool repaint = false);
+
+    MainWindow& m_window;
+    HistoryController& m_history;
+    PlanRunController& m_planRun;
+    MessageSink& m_messages;
+    std::function<DateTime()> m_clock = localNow;
+    int m_clockOffset = 0;
+    int m_pollCountdown = 0;
+    std::string m_countdown; // the caption `计时标签` shows
+    std::minstd_rand m_random{std::random_device{}()};
+};
+
+} // namespace ql::app
