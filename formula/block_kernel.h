@@ -13,8 +13,9 @@
 
 namespace ql::block_kernel {
 
-// Draws per block: four groups of four lanes of doubles.
-inline constexpr int kLanes = 16;
+// Draws per block: two groups of four lanes of doubles. Blocks of 16 overlap more steps, but the
+// replays that end early use few of their rows; the search benchmark runs faster with 8.
+inline constexpr int kLanes = 8;
 
 // The draws of one block, by letter: digit[letter][lane]. Unused lanes hold any digits.
 struct Input {

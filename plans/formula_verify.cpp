@@ -249,9 +249,9 @@ void BlockReplay::begin(int codeCount, double periodLength) {
         constexpr double kLanes = BlockFormula::kBlockDraws;
         const double consecutiveUse = kLanes * m_periods / std::max(m_periodDraws, 1.0);
         const double full = m_fullPeriods / m_periods;
-        double fullRun = full; // full^16: the chance that sixteen periods in a row run full
-        for (int square = 0; square < 4; ++square)
-            fullRun *= fullRun;
+        double fullRun = 1; // the chance that a block's worth of periods in a row run full
+        for (int lane = 0; lane < BlockFormula::kBlockDraws; ++lane)
+            fullRun *= full;
         const double strideUse = full >= 1 ? kLanes : (1 - fullRun) / (1 - full);
         m_stride = strideUse > consecutiveUse ? m_periodStride : 1;
     }
