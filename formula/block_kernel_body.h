@@ -242,9 +242,11 @@ QL_LANES void finish(vd raw, vl empty, vl& slow, LastStep& last) {
     vl ok;
     roundedDigits(raw, last.digits, last.power, factor, ok);
     slow |= ~(zero | ok | empty);
-    // 0 is written "0": the digits 0 with the exponent 0.
-    last.digits = zero ? splat(0.0) : last.digits;
-    last.power = zero ? vl{} + (rounding_detail::kSignificantDigits - 1) : last.power;
+    // 0 is written "0": the digits 0 with the exponent 0. Lanes without digits (slow ones, "")
+    // take them too, so that the codes' arithmetic never meets a value out of its range.
+    const vl written = ok & ~zero & ~empty;
+    last.digits = written ? last.digits : splat(0.0);
+    last.power = written ? last.power : vl{} + (rounding_detail::kSignificantDigits - 1);
     last.empty = empty;
 }
 
