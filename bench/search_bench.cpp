@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -75,10 +76,24 @@ class BenchHost final : public ql::SearchHost {
     ql::SearchSettings m_settings;
 };
 
-// Formulas per second of each search benchmark, for the table at the end.
-std::map<std::string, double>& searchRates() {
-    static std::map<std::string, double> rates;
+// Formulas per second of each search benchmark, for the tables at the end: per second of wall time,
+// and per second of the processor time of all its workers, which does not depend on what else
+// the machine runs meanwhile.
+struct SearchRate {
+    double wall = 0;
+    double processor = 0;
+};
+
+std::map<std::string, SearchRate>& searchRates() {
+    static std::map<std::string, SearchRate> rates;
     return rates;
+}
+
+// The processor time of the whole process, every thread's.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void searchThroughput(benchmark::State& state, std::string name, std::string planType, int startItem,
@@ -90,19 +105,22 @@ void searchThroughput(benchmark::State& state, std::string name, std::string pla
                                                                     : 20000;
     std::uint64_t tested = 0;
     Clock::duration elapsed{};
+    double processor = 0;
     for (auto _ : state) {
         BenchHost host(startItem, rows);
         ql::SearchRequest request{planType, threads, path, std::make_shared<CountedRandomFeed>(formulas), {}};
         const std::atomic<bool> stop{false};
         const auto began = Clock::now();
+        const double processorBegan = processorSeconds();
         tested += ql::runFormulaSearch(host, request, stop);
+        processor += processorSeconds() - processorBegan;
         elapsed += Clock::now() - began;
         benchmark::DoNotOptimize(host.rows);
     }
     const double seconds = std::chrono::duration<double>(elapsed).count();
     state.counters["formulas/s"] =
         benchmark::Counter(static_cast<double>(tested), benchmark::Counter::kIsRate);
-    searchRates()[name] = static_cast<double>(tested) / seconds;
+    searchRates()[name] = {static_cast<double>(tested) / seconds, static_cast<double>(tested) / processor};
 }
 
 constexpr const char* kKinds[] = {"个位计划", "后三计划", "五星计划"};
@@ -354,9 +372,10 @@ void registerDigitBenchmarks() {
         ->MinTime(0.5);
 }
 
-void printRatios() {
+// One table of the search rates, by wall time or by processor time.
+void printSearchTable(const char* title, double SearchRate::*of) {
     const auto& rates = searchRates();
-    std::printf("\nratios from this run, %u cores\n", std::thread::hardware_concurrency());
+    std::printf("\n%s\n", title);
     std::printf("%-12s %6s %11s %11s %11s %11s %11s %8s %8s %8s %8s\n", "search", "window", "literal 1/s",
                 "compiled1/s", "compiled2/s", "block 1/s", "block 2/s", "c1 / l1", "b1 / c1", "b2 / c2",
                 "b2 / b1");
@@ -365,7 +384,7 @@ void printRatios() {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
             const auto rate = [&](const char* name) {
                 const auto it = rates.find(prefix + name);
-                return it == rates.end() ? 0.0 : it->second;
+                return it == rates.end() ? 0.0 : it->second.*of;
             };
             const double literal = rate("literal1");
             const double one = rate("compiled1");
@@ -378,6 +397,12 @@ void printRatios() {
                         window - 3, literal, one, two, blockOne, blockTwo, one / literal, blockOne / one,
                         blockTwo / two, blockTwo / blockOne);
         }
+}
+
+void printRatios() {
+    std::printf("\nratios from this run, %u cores\n", std::thread::hardware_concurrency());
+    printSearchTable("formulas per second of wall time", &SearchRate::wall);
+    printSearchTable("formulas per second of processor time (all workers)", &SearchRate::processor);
     const auto& times = callTimes();
     const auto time = [&](const char* name) {
         const auto it = times.find(name);
