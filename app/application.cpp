@@ -66,7 +66,8 @@ ServerAddresses ServerAddresses::fromBuild() {
             defaultQueryConfig(),
             defaultTimeServiceUrls(),
             {},
-            std::string(build::kServiceAddress)};
+            std::string(build::kServiceAddress),
+            std::string(build::kUpdatePublicKeyHex)};
 }
 
 Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses,
@@ -159,7 +160,7 @@ bool Application::start() {
     m_links = std::make_unique<MainWindowLinks>(*m_main, ui::qt(m_addresses.serviceAddress), openWebAddress,
                                                 [this] { m_platform->open(); });
     m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
-                                          openChatBackend());
+                                          openChatBackend(m_chatClasses, *m_clipboard));
     // Only a plan rerun for the new draw is sent: a refused rerun leaves nothing to post.
     connect(m_main->drawEvents, &DrawEvents::newDrawArrived, m_chat.get(), [this](bool planRerun) {
         if (planRerun)
@@ -179,6 +180,8 @@ bool Application::start() {
     m_planKinds->loadAtStartUp();
     m_formulaSearch =
         std::make_unique<FormulaSearchController>(*m_main->formulaPage, *m_main->history, m_messages);
+    connect(m_main->drawEvents, &DrawEvents::historyLoaded, m_formulaSearch.get(),
+            &FormulaSearchController::historyChanged);
     return true;
 }
 
@@ -190,14 +193,19 @@ void Application::startUpdate(const QString& url, const QString& version) {
         start.showStatus(ui::qt(kUpdateFailedStatus));
         return;
     }
-    m_update = std::make_unique<UpdateDownload>(*m_client, m_launcher,
-                                                [&start](const QString& text) { start.showStatus(text); });
+    UpdateVerification verification = programVerification();
+    verification.publicKeyHex = m_addresses.updatePublicKeyHex;
+    m_update = std::make_unique<UpdateDownload>(
+        *m_client, m_launcher, [&start](const QString& text) { start.showStatus(text); }, verification);
     connect(m_update.get(), &UpdateDownload::finished, this, [this] {
         const UpdateOutcome& outcome = m_update->outcome();
         if (outcome.started) {
             emit finished();
             return;
         }
+        // A version that cannot be verified is no reason to stop: the current one goes on.
+        if (outcome.unverified)
+            m_bootstrap->continueWithCurrentVersion();
         if (!outcome.message.empty())
             m_messages.show(ui::qt(outcome.message), ui::qt(outcome.messageTitle));
     });

@@ -2,6 +2,7 @@
 // The program's start-up and shutdown: the record file, the windows and the controllers that
 // drive them. It composes them and nothing else.
 
+#include "app/chat_settings.h"
 #include "app/controllers/update_download.h"
 #include "net/network_time.h"
 #include "net/remote_query.h"
@@ -48,6 +49,9 @@ struct ServerAddresses {
     TimeServiceUrls timeServices;
     std::string caFile;         // certificates trusted for HTTPS instead of the system's, when set
     std::string serviceAddress; // the customer-service page
+    // The Ed25519 key updates from this server are signed with (64 hexadecimal digits); empty when
+    // the build trusts none.
+    std::string updatePublicKeyHex;
     static ServerAddresses fromBuild();
 };
 
@@ -67,6 +71,8 @@ class Application : public QObject {
     bool start();
     // Where the platform window's module is; beside the program unless a test gives another.
     void setPlatformModule(const QString& path) { m_platformModulePath = path; }
+    // The chat window classes (the user's setting); the build's default unless given before start().
+    void setChatClasses(ChatClassSetting chatClasses) { m_chatClasses = std::move(chatClasses); }
 
     MainWindow& mainWindow() { return *m_main; }
     StartWindow& startWindow() { return *m_start; }
@@ -121,6 +127,7 @@ class Application : public QObject {
     std::unique_ptr<PlatformModule> m_platformModule;
     std::unique_ptr<PlatformOpener> m_platform;
     std::unique_ptr<MainWindowLinks> m_links;
+    ChatClassSetting m_chatClasses = defaultChatClassSetting();
     std::unique_ptr<ChatSender> m_chat;
     std::unique_ptr<FormulaSearchController> m_formulaSearch;
     bool m_shutDown = false;

@@ -1,6 +1,7 @@
 // qingluan: the window program.
 
 #include "app/application.h"
+#include "app/chat_settings.h"
 #include "app/program_location.h"
 #include "app/widgets/message_sink.h"
 #include "app/window_log.h"
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
     const ql::app::ProgramLocation location = ql::app::locateProgram();
     if (const std::optional<int> code = ql::app::answerCommandLine(arguments, location, std::cout))
         return *code;
+    std::string optionError;
+    const ql::WindowClasses chatClasses = ql::app::chatClassOptions(arguments, optionError);
+    if (!optionError.empty()) {
+        std::cerr << "qingluan: " << optionError << std::endl;
+        return 2;
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qingluan"));
@@ -59,6 +66,7 @@ int main(int argc, char** argv) {
     }
     ql::app::Application program(QString::fromStdString(*location.recordFolder), messages,
                                  ql::app::ServerAddresses::fromBuild(), location.portable());
+    program.setChatClasses(ql::app::chatClassSetting(chatClasses));
     QObject::connect(&program, &ql::app::Application::finished, &application, [] { QApplication::exit(0); });
     if (!program.start())
         return 0;

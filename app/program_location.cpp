@@ -1,8 +1,8 @@
 #include "app/program_location.h"
 
+#include "app/chat_settings.h"
 #include "net/self_update.h"
 #include "store/posix_file.h"
-#include <ql_build_settings.h>
 
 #include <ql_build_settings.h>
 
@@ -36,7 +36,7 @@ std::string helpText(const ProgramLocation& location) {
     const std::string file(kRecordFileName);
     const std::string folder(kRecordFolderName);
     std::string text =
-        "usage: qingluan [--help | --version]\n"
+        "usage: qingluan [--help | --version] [--chat-class CLASS]...\n"
         "\n"
         "青鸾数策 " +
         std::string(build::kVersionText) +
@@ -59,9 +59,30 @@ std::string helpText(const ProgramLocation& location) {
     text += location.recordFolder
                 ? "  This copy: " + *location.recordFolder + "/" + file + "\n"
                 : "  This copy: none, as neither XDG_DATA_HOME nor HOME is an absolute path\n";
+    const std::optional<std::string> settings =
+        settingsFilePath(environment("XDG_CONFIG_HOME"), environment("HOME"));
     text += "\n"
-            "  --help     show this text and exit\n"
-            "  --version  show the version and exit\n";
+            "Chat sending: the 设置 page pastes the plan into the chat windows open on the desktop,\n"
+            "the top-level windows of the chat window classes (default " +
+            std::string(build::kChatWindowClass) +
+            ").\n"
+            "To find a window's class, run `xprop WM_CLASS` and click the window: the class is the\n"
+            "second name it prints. Set the classes in the settings file,\n"
+            "$XDG_CONFIG_HOME/qingluan/" +
+            std::string(kSettingsFileName) +
+            " (~/.config/qingluan/ when XDG_CONFIG_HOME is not set):\n"
+            "    [chat]\n"
+            "    window-classes=" +
+            std::string(build::kChatWindowClass) +
+            ", AnotherClass\n"
+            "or for one run with --chat-class.\n";
+    text += settings ? "  This copy: " + *settings + "\n"
+                     : "  This copy: none, as neither XDG_CONFIG_HOME nor HOME is an absolute path\n";
+    text += "\n"
+            "  --help              show this text and exit\n"
+            "  --version           show the version and exit\n"
+            "  --chat-class CLASS  send to the windows of this class instead of the settings file's\n"
+            "                      classes; repeat it for several\n";
     return text;
 }
 

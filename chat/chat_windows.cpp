@@ -2,32 +2,42 @@
 
 #include "base/text_split.h"
 
-namespace ql {
+#include <algorithm>
 
-bool isChatWindow(const TopLevelWindow& window, std::string_view chatClass) {
-    return window.className == chatClass && !window.title.empty() && window.title != "TXMenuWindow" &&
+namespace ql {
+namespace {
+
+bool hasClass(const TopLevelWindow& window, const WindowClasses& classes) {
+    return std::find(classes.begin(), classes.end(), window.className) != classes.end();
+}
+
+} // namespace
+
+bool isChatWindow(const TopLevelWindow& window, const WindowClasses& chatClasses) {
+    return hasClass(window, chatClasses) && !window.title.empty() && window.title != "TXMenuWindow" &&
            window.title != "TXFloatingWnd" && window.owner == kNoWindow &&
            window.title.find("电脑管家") == std::string::npos;
 }
 
 std::vector<std::string> chatWindowRows(const std::vector<TopLevelWindow>& windows,
-                                        std::string_view chatClass) {
+                                        const WindowClasses& chatClasses) {
     std::string joined;
     for (const TopLevelWindow& window : windows) {
-        if (isChatWindow(window, chatClass))
+        if (isChatWindow(window, chatClasses))
             joined += window.title + "|";
     }
     return splitText(joined, "|");
 }
 
-std::vector<std::string> refreshChatWindows(WindowSystem& windows, std::string_view chatClass) {
-    return chatWindowRows(windows.topLevelWindows(), chatClass);
+ChatWindowScan refreshChatWindows(WindowSystem& windows, const WindowClasses& chatClasses) {
+    const std::vector<TopLevelWindow> topLevel = windows.topLevelWindows();
+    return {chatWindowRows(topLevel, chatClasses), topLevel.size()};
 }
 
-WindowId firstWindow(const std::vector<TopLevelWindow>& windows, std::string_view className,
+WindowId firstWindow(const std::vector<TopLevelWindow>& windows, const WindowClasses& classes,
                      std::string_view title) {
     for (const TopLevelWindow& window : windows) {
-        if (window.className == className && window.title == title)
+        if (hasClass(window, classes) && window.title == title)
             return window.id;
     }
     return kNoWindow;

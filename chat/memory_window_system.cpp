@@ -34,8 +34,8 @@ std::vector<TopLevelWindow> MemoryWindowSystem::topLevelWindows() {
     return windows;
 }
 
-WindowId MemoryWindowSystem::findWindow(std::string_view className, std::string_view title) {
-    return firstWindow(topLevelWindows(), className, title);
+WindowId MemoryWindowSystem::findWindow(const WindowClasses& classes, std::string_view title) {
+    return firstWindow(topLevelWindows(), classes, title);
 }
 
 bool MemoryWindowSystem::paste(WindowId window) {

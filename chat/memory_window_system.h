@@ -37,7 +37,7 @@ class MemoryWindowSystem : public WindowSystem {
     std::function<void(WindowId)> beforePaste;
 
     std::vector<TopLevelWindow> topLevelWindows() override;
-    WindowId findWindow(std::string_view className, std::string_view title) override;
+    WindowId findWindow(const WindowClasses& classes, std::string_view title) override;
     bool paste(WindowId window) override;
     bool pressEnter(WindowId window) override;
 

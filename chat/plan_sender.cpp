@@ -23,7 +23,7 @@ int sendPlan(const std::vector<ChatRow>& rows, const std::function<PlanPost()>& 
     for (const ChatRow& row : rows) {
         if (!row.ticked)
             continue;
-        const WindowId window = desktop.windows.findWindow(desktop.chatClass, row.title);
+        const WindowId window = desktop.windows.findWindow(desktop.chatClasses, row.title);
         const PlanPost post = readPost();
         // A title whose window has gone goes through the same clipboard steps; nothing reaches a window.
         bool pasted = false;

@@ -32,12 +32,12 @@ struct PlanPost {
 };
 
 // Where a plan is sent: the desktop's windows and clipboard, the off-screen canvas `画板2` (434
-// wide), and the window class of the chat windows.
+// wide), and the window classes of the chat windows.
 struct ChatDesktop {
     WindowSystem& windows;
     Clipboard& clipboard;
     PictureCanvas& canvas;
-    std::string chatClass;
+    WindowClasses chatClasses;
 };
 
 // The text drawn on the canvas in the post's colours, one line every 14 pixels from the top-left

@@ -13,6 +13,9 @@ namespace ql {
 using WindowId = std::uint64_t;
 inline constexpr WindowId kNoWindow = 0;
 
+// The window classes that mark a chat window, in the user's order.
+using WindowClasses = std::vector<std::string>;
+
 struct TopLevelWindow {
     WindowId id = kNoWindow;
     std::string title;          // UTF-8, as the window system reports it
@@ -25,8 +28,9 @@ class WindowSystem {
     virtual ~WindowSystem() = default;
     // Every top-level window in the window system's order.
     virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
-    // The first top-level window of the class whose title equals `title` exactly; kNoWindow when none.
-    virtual WindowId findWindow(std::string_view className, std::string_view title) = 0;
+    // The first top-level window of one of the classes whose title equals `title` exactly;
+    // kNoWindow when none.
+    virtual WindowId findWindow(const WindowClasses& classes, std::string_view title) = 0;
     // Ctrl+V into the window, returning when the window system has delivered it and the window
     // has had the clipboard's content. False when the window is gone.
     virtual bool paste(WindowId window) = 0;

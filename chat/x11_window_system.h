@@ -10,10 +10,13 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
 namespace ql {
+
+struct X11Connection;
 
 class X11WindowSystem : public WindowSystem {
   public:
@@ -24,13 +27,15 @@ class X11WindowSystem : public WindowSystem {
     X11WindowSystem(const X11WindowSystem&) = delete;
     X11WindowSystem& operator=(const X11WindowSystem&) = delete;
 
-    // Windows in _NET_CLIENT_LIST order (the order they were first shown) or, with no window
-    // manager, the root's children from the bottom of the stack up. Title from _NET_WM_NAME or
+    // Windows in _NET_CLIENT_LIST order (the order they were first shown) or, without one, the
+    // root's children from the bottom of the stack up, each frame a window manager made replaced
+    // by the program's window in it. Title from _NET_WM_NAME or
     // WM_NAME, class the second part of WM_CLASS, owner from WM_TRANSIENT_FOR.
     std::vector<TopLevelWindow> topLevelWindows() override;
-    WindowId findWindow(std::string_view className, std::string_view title) override;
-    // Gives the window the input focus, presses Ctrl+V, and gives the focus back; then the paste
-    // service lets the clipboard's owner serve the window.
+    WindowId findWindow(const WindowClasses& classes, std::string_view title) override;
+    // Gives the window the input focus, presses Ctrl+V, and gives the focus back once the window
+    // has had the keys (false when it was not seen to get them within half a second); then the
+    // paste service lets the clipboard's owner serve the window.
     bool paste(WindowId window) override;
     bool pressEnter(WindowId window) override;
 
@@ -47,10 +52,16 @@ class X11WindowSystem : public WindowSystem {
         std::uint8_t code;
         bool press;
     };
-    explicit X11WindowSystem(xcb_connection_t* connection, int screen);
+    explicit X11WindowSystem(const X11Connection& display);
     std::string setUp();
     bool pressKeys(WindowId window, std::initializer_list<Key> keys);
     void activate(std::uint32_t window);
+    std::vector<std::uint32_t> clientWindows();
+    std::vector<std::uint32_t> childrenOf(std::uint32_t window);
+    bool hasWmState(std::uint32_t window);
+    std::uint32_t clientBelow(std::uint32_t frame, int depth);
+    std::vector<std::uint32_t> listenForKeys(std::uint32_t window);
+    bool waitForKey(std::uint8_t code, bool press, const std::vector<std::uint32_t>& windows);
     void sync();
 
     xcb_connection_t* m_connection;
@@ -63,6 +74,7 @@ class X11WindowSystem : public WindowSystem {
     std::uint32_t m_clipboard = 0;
     std::uint32_t m_targets = 0;
     std::uint32_t m_timestamp = 0;
+    std::uint32_t m_wmState = 0;
     std::uint8_t m_control = 0;
     std::uint8_t m_v = 0;
     std::uint8_t m_return = 0;

@@ -47,6 +47,15 @@ UpdateOutcome failure() {
     return outcome;
 }
 
+UpdateOutcome unverified(UnverifiedReason reason) {
+    UpdateOutcome outcome;
+    outcome.unverified = true;
+    outcome.status = std::string(kUpdateUnverifiedStatus);
+    outcome.messageTitle = std::string(kUpdateUnverifiedTitle);
+    outcome.message = unverifiedUpdateMessage(reason);
+    return outcome;
+}
+
 std::optional<std::string> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -101,6 +110,14 @@ std::string packagedUpdateMessage(std::string_view serverVersion, std::string_vi
     return "软件已有新版本 " + std::string(serverVersion) + "（当前版本 " + std::string(ownVersion) +
            "）。\n本机的青鸾数策由软件包管理器安装，程序不自行下载更新，请用软件包管理器安装新版本。"
            "\n现在继续使用当前版本。";
+}
+
+std::string unverifiedUpdateMessage(UnverifiedReason reason) {
+    const char* why = reason == UnverifiedReason::NoKey ? "本程序构建时没有设置更新公钥，无法验证新版本的签名"
+                      : reason == UnverifiedReason::NoSignature ? "服务器没有提供新版本的签名"
+                                                                : "新版本的签名与本程序的更新公钥不符";
+    return std::string("服务器上有新版本，但它未能通过验证：") + why +
+           "。\n为安全起见没有运行新版本，下载的文件已删除。\n现在继续使用当前版本。";
 }
 
 long long headerContentLength(std::string_view header) {
@@ -271,9 +288,13 @@ UpdateOutcome finishUpdate(const std::string& target, std::string_view signature
     if (error || size < static_cast<std::uintmax_t>(kMinimumUpdateBytes))
         return failure();
     const std::optional<std::string> contents = readWholeFile(target);
-    if (!contents || !verifyEd25519(*contents, signature, publicKey)) {
-        std::filesystem::remove(target, error);
+    if (!contents)
         return failure();
+    if (publicKey.empty() || signature.empty() || !verifyEd25519(*contents, signature, publicKey)) {
+        std::filesystem::remove(target, error);
+        return unverified(publicKey.empty()   ? UnverifiedReason::NoKey
+                          : signature.empty() ? UnverifiedReason::NoSignature
+                                              : UnverifiedReason::WrongSignature);
     }
     std::filesystem::permissions(target,
                                  std::filesystem::perms::owner_all | std::filesystem::perms::group_read |

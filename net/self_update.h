@@ -19,6 +19,9 @@ inline constexpr std::string_view kUpdateFailedTitle = "请手动下载升级程
 inline constexpr std::string_view kUpdateFailedMessage =
     "自动更新失败，请重新启动软件自动升级 "
     "，或请到官网直接下载最新版本或者联系客服QQ获取最新版本，客服QQ号码：55501234";
+// A new version that cannot be verified is not run; the program goes on with the current one.
+inline constexpr std::string_view kUpdateUnverifiedStatus = "新版本未能验证，继续使用当前版本";
+inline constexpr std::string_view kUpdateUnverifiedTitle = "新版本未能验证";
 // An installed copy belongs to the package manager: it only says that a newer version exists.
 inline constexpr std::string_view kPackagedUpdateStatus = "软件已有新版本，请用软件包管理器更新";
 inline constexpr std::string_view kPackagedUpdateTitle = "软件已有新版本";
@@ -128,15 +131,24 @@ bool removeReplacedExecutable(const Replacement& replacement, int waitMillisecon
 // The file of the running program.
 std::string runningExecutablePath();
 
+// Why a downloaded version could not be verified.
+enum class UnverifiedReason { NoKey, NoSignature, WrongSignature };
+
+// The message when a downloaded version could not be verified: why, that it was deleted and not
+// run, and that the current version goes on.
+std::string unverifiedUpdateMessage(UnverifiedReason reason);
+
 struct UpdateOutcome {
     bool started = false;     // the new executable runs: the caller ends the process
+    bool unverified = false;  // it could not be verified: deleted, and the current version goes on
     std::string status;       // for the status line
     std::string messageTitle; // a message box to show when not empty (information icon)
     std::string message;
 };
 
-// After a complete download: the size test, the signature check (a file that fails it is deleted),
-// then the new executable is started and told to remove `runningProgram` after this process ends.
+// After a complete download: the size test, the signature check (a file that fails it is deleted
+// and the outcome is unverified; an empty key or signature fails it), then the new executable is
+// started and told to remove `runningProgram` after this process ends.
 UpdateOutcome finishUpdate(const std::string& target, std::string_view signature, std::string_view publicKey,
                            const std::string& runningProgram, long long runningPid,
                            ProcessLauncher& launcher);

@@ -91,7 +91,8 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
         return;
     if (!time.failureMessage.empty())
         PostedMessages(m_messages, ui).show(ui::qt(time.failureMessage));
-    const std::string advertList = query.queryField(1, 4);
+    m_advertList = query.queryField(1, 4);
+    m_networkTimeText = time.networkTimeText;
     m_serverVersion = query.queryField(1, 1);
 
     const bool newerVersion = m_serverVersion != build::kVersionText;
@@ -109,12 +110,20 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
                   ui::qt(kPackagedUpdateTitle));
     }
 
+    loadForEntry(ui);
+}
+
+void Bootstrap::continueWithCurrentVersion() {
+    m_worker.start([this](const ui::UiHandover& ui) { loadForEntry(ui); });
+}
+
+void Bootstrap::loadForEntry(const ui::UiHandover& ui) {
     // The advert loader is a worker of its own, started from the user-interface thread.
     if (!ui.apply([&] {
-            m_advertWorker.start(
-                [this, advertList, networkTime = time.networkTimeText](const ui::UiHandover& adverts) {
-                    loadAdverts(adverts, advertList, networkTime);
-                });
+            m_advertWorker.start([this, advertList = m_advertList,
+                                  networkTime = m_networkTimeText](const ui::UiHandover& adverts) {
+                loadAdverts(adverts, advertList, networkTime);
+            });
             m_start.showStatus(kStatusLoadingHistory);
         }))
         return;

@@ -51,6 +51,9 @@ class Bootstrap : public QObject {
     void start();
     // Cancels the bootstrap and advert workers and waits until they have ended.
     void stop();
+    // After an update that could not be verified: the adverts and the history load as with the
+    // server's own version, and the enter button comes.
+    void continueWithCurrentVersion();
 
     // Whether the advert loader has been started and not yet ended.
     bool advertsLoading() const { return m_advertWorker.running(); }
@@ -64,6 +67,7 @@ class Bootstrap : public QObject {
 
   private:
     void bootstrap(const ui::UiHandover& ui);
+    void loadForEntry(const ui::UiHandover& ui);
     void loadAdverts(const ui::UiHandover& ui, const std::string& advertList,
                      const std::string& networkTimeText);
     void enter();
@@ -81,6 +85,8 @@ class Bootstrap : public QObject {
     std::string m_serverVersion;
     bool m_historyLoaded = false; // the first history load has ended
     bool m_advertsLoaded = false; // the advert loader has ended
+    std::string m_advertList;      // of the settings query, for the adverts once entry is near
+    std::string m_networkTimeText; // of the start-up time, the adverts' expiry is measured against
     ui::WorkerSlot m_worker;
     ui::WorkerSlot m_advertWorker;
 };

@@ -24,12 +24,33 @@ void setPlanTextColour(QPlainTextEdit& planText, QPalette::ColorRole role, unsig
     planText.setPalette(palette);
 }
 
+QString joinedClasses(const WindowClasses& classes) {
+    QStringList names;
+    for (const std::string& name : classes)
+        names << ui::qt(name);
+    return names.join(QStringLiteral("、"));
+}
+
 } // namespace
+
+QString noChatWindowsText(const ChatClassSetting& chatClasses, std::size_t topLevelCount) {
+    QString text =
+        QStringLiteral("没有找到聊天窗口。\n查找的窗口类：%1（%2）\n桌面上共有 %3 个顶层窗口。\n\n")
+            .arg(joinedClasses(chatClasses.classes), ui::qt(chatClasses.origin))
+            .arg(topLevelCount);
+    text += QStringLiteral("在终端运行 xprop WM_CLASS 再点一下聊天窗口，显示的第二个名字就是它的窗口类；");
+    if (chatClasses.settingsFile.empty())
+        return text + QStringLiteral("用 qingluan --chat-class 类名 启动即可。");
+    return text + QStringLiteral("把它写进 %1 的 [chat] 组：window-classes=类名（多个用逗号分开），"
+                                 "或用 qingluan --chat-class 类名 启动。")
+                      .arg(ui::qt(chatClasses.settingsFile));
+}
 
 ChatSender::ChatSender(SettingsPage& page, QPlainTextEdit& planText, Clipboard& clipboard,
                        ChatBackend backend)
-    : m_page(page), m_planText(planText), m_clipboard(clipboard), m_windows(std::move(backend.windows)),
-      m_chatClass(std::move(backend.chatClass)) {
+    : m_page(page), m_planText(planText), m_ownClipboard(std::move(backend.clipboard)),
+      m_clipboard(m_ownClipboard ? *m_ownClipboard : clipboard), m_windows(std::move(backend.windows)),
+      m_chatClasses(std::move(backend.chatClasses)) {
     setPlanTextColour(planText, QPalette::Text, page.textColour->colour());
     setPlanTextColour(planText, QPalette::Base, page.backgroundColour->colour());
     connect(page.textColour, &ColourPicker::colourChanged, this,
@@ -53,7 +74,9 @@ ChatSender::~ChatSender() = default;
 void ChatSender::refreshChatWindows() {
     if (!m_windows)
         return;
-    const std::vector<std::string> titles = ql::refreshChatWindows(*m_windows, m_chatClass);
+    const ChatWindowScan scan = ql::refreshChatWindows(*m_windows, m_chatClasses.classes);
+    m_titles = scan.rows;
+    const std::vector<std::string>& titles = m_titles;
     QTableWidget& list = *m_page.chatWindows;
     list.setRowCount(0);
     list.setRowCount(static_cast<int>(titles.size()));
@@ -63,14 +86,18 @@ void ChatSender::refreshChatWindows() {
         item->setCheckState(Qt::Unchecked);
         list.setItem(row, 0, item);
     }
+    m_page.chatListNote->setText(titles.empty() ? noChatWindowsText(m_chatClasses, scan.topLevelCount)
+                                                : QString());
+    m_page.chatListNote->setVisible(titles.empty());
 }
 
 std::vector<ChatRow> ChatSender::rows() const {
+    // The titles are the refresh's; the list's check boxes are the user's choice.
     std::vector<ChatRow> rows;
     const QTableWidget& list = *m_page.chatWindows;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        if (const QTableWidgetItem* item = list.item(row, 0))
-            rows.push_back({item->text().toStdString(), item->checkState() == Qt::Checked});
+    for (std::size_t row = 0; row < m_titles.size(); ++row) {
+        const QTableWidgetItem* item = list.item(static_cast<int>(row), 0);
+        rows.push_back({m_titles[row], item && item->checkState() == Qt::Checked});
     }
     return rows;
 }
@@ -94,7 +121,7 @@ void ChatSender::sendPlan() {
     m_sending = true;
     do {
         m_sendAgain = false;
-        ChatDesktop desktop{*m_windows, m_clipboard, *m_page.pictureCanvas, m_chatClass};
+        ChatDesktop desktop{*m_windows, m_clipboard, *m_page.pictureCanvas, m_chatClasses.classes};
         ql::sendPlan(
             rows(), [this] { return readPost(); }, desktop);
     } while (m_sendAgain);

@@ -3,6 +3,8 @@
 // `列表框`, sends the publication text of `编辑框` to the ticked ones (the button, and every new draw
 // while `开始启动自动发送` is ticked), and applies the two colour pickers to `编辑框`.
 
+#include "app/chat_settings.h"
+#include "app/controllers/chat_backend.h"
 #include "chat/clipboard.h"
 #include "chat/plan_sender.h"
 #include "chat/window_system.h"
@@ -21,12 +23,9 @@ class SettingsPage;
 
 inline const QString kChatNeedsX11 = QStringLiteral("QQ群发需要X11桌面：");
 
-// The desktop's windows for chat sending; without them, why sending is unavailable.
-struct ChatBackend {
-    std::unique_ptr<WindowSystem> windows;
-    std::string unavailable;
-    std::string chatClass;
-};
+// What the page says when a refresh finds no chat window: the classes it looked for and where they
+// came from, how many top-level windows it saw, and how to find and set a window's class.
+QString noChatWindowsText(const ChatClassSetting& chatClasses, std::size_t topLevelCount);
 
 class ChatSender : public QObject {
     Q_OBJECT
@@ -36,7 +35,7 @@ class ChatSender : public QObject {
 
     bool available() const { return m_windows != nullptr; }
 
-    // `refreshChatWindows`: rebuilds `列表框` with unticked rows.
+    // `refreshChatWindows`: rebuilds `列表框` with unticked rows; an empty list says why.
     void refreshChatWindows();
     // `sendPlan` on the user-interface thread, where the clipboard lives. A send asked for while
     // one runs (a new draw arriving while a paste waits for its window) follows it, never overlaps.
@@ -50,9 +49,11 @@ class ChatSender : public QObject {
 
     SettingsPage& m_page;
     QPlainTextEdit& m_planText;
+    std::unique_ptr<Clipboard> m_ownClipboard; // outlives the windows, whose pastes it serves
     Clipboard& m_clipboard;
     std::unique_ptr<WindowSystem> m_windows;
-    std::string m_chatClass;
+    ChatClassSetting m_chatClasses;
+    std::vector<std::string> m_titles; // of the chat windows the last refresh listed, in its order
     bool m_sending = false;
     bool m_sendAgain = false;
 };

@@ -139,6 +139,14 @@ SearchSettings FormulaSearchController::readSettings() {
     return settings;
 }
 
+void FormulaSearchController::historyChanged() {
+    // The snapshot is shared: the workers take the new grid at their next formula.
+    if (m_host && m_history.snapshot() != m_searchedRows) {
+        m_searchedRows = m_history.snapshot();
+        refreshSettings();
+    }
+}
+
 void FormulaSearchController::refreshSettings() {
     if (m_host)
         m_host->updateSettings(readSettings());
@@ -147,11 +155,6 @@ void FormulaSearchController::refreshSettings() {
 void FormulaSearchController::collect() {
     if (!m_host)
         return;
-    // New draws reach the workers at their next formula.
-    if (m_history.snapshot() != m_searchedRows) {
-        m_searchedRows = m_history.snapshot();
-        refreshSettings();
-    }
     WindowSearchHost::Progress progress = m_host->takeProgress(kFoundRowsWaiting);
     m_page.foundRows->insertFound(std::move(progress.rows));
     if (progress.limitReached && m_running) {

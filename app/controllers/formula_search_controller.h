@@ -50,6 +50,9 @@ class FormulaSearchController : public QObject {
     void toggle();
     // Stops the search and waits until its workers have ended (shutdown).
     void stopAndWait();
+    // The history has changed (a load or a new draw has ended): a running search replays the new
+    // grid from its next formula on.
+    void historyChanged();
 
     // Whether a search (or a stopped one still finishing its formula) has not ended yet, or its
     // last rows have not reached the list yet.

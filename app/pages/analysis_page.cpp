@@ -8,11 +8,18 @@
 
 #include <QHeaderView>
 
+#include <array>
+
 namespace ql::app {
 
 namespace {
 
 constexpr int kAnalysisColumns = 8;
+
+// The captions of `单选框1` .. `单选框10`; each names the selection its radio button analyses.
+constexpr std::array<const char*, 10> kSelectionCaptions{"万位",     "千位",     "百位",     "十位",
+                                                         "个位",     "五星分析", "后四分析", "后三分析",
+                                                         "后二分析", "后一分析"};
 
 QTableWidgetItem* centredItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
@@ -30,13 +37,11 @@ AnalysisPage::AnalysisPage(const RecordGridModel& history, QWidget* parent)
                {4, 4, 396, 18});
     const char* names[] = {"单选框1", "单选框2", "单选框3", "单选框4", "单选框5",
                            "单选框6", "单选框7", "单选框8", "单选框9", "单选框10"};
-    const char* captions[] = {"万位",     "千位",     "百位",     "十位",     "个位",
-                              "五星分析", "后四分析", "后三分析", "后二分析", "后一分析"};
     for (std::size_t i = 0; i < selections.size(); ++i) {
         const int column = static_cast<int>(i % 5);
         const int line = static_cast<int>(i / 5);
         selections[i] =
-            form.radio(names[i], QString::fromUtf8(captions[i]), {4 + column * 78, 24 + line * 22, 76, 20});
+            form.radio(names[i], QString::fromUtf8(kSelectionCaptions[i]), {4 + column * 78, 24 + line * 22, 76, 20});
         // A click runs the analysis even on the radio already chosen, as a fresh pass.
         connect(selections[i], &QRadioButton::clicked, this, [this, i] { analyse(i); });
     }
@@ -71,7 +76,7 @@ AnalysisPage::AnalysisPage(const RecordGridModel& history, QWidget* parent)
 
 void AnalysisPage::analyse(std::size_t index) {
     const std::optional<OmissionSelection> selection =
-        omissionSelectionByCaption(selections.at(index)->text().toStdString());
+        omissionSelectionByCaption(kSelectionCaptions.at(index));
     if (!selection)
         return;
     m_analysed = index;

@@ -7,6 +7,9 @@
 #include "ui/qt_text.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace ql::app {
 
@@ -40,6 +43,17 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     chatWindows = c.grid("列表框", {QString()}, {}, {8, 20, 180, 240});
     chatWindows->horizontalHeader()->setVisible(false);
     chatWindows->horizontalHeader()->setStretchLastSection(true);
+    chatListNote = new QLabel(chatWindows->viewport());
+    chatListNote->setObjectName(QStringLiteral("列表框说明"));
+    chatListNote->setWordWrap(true);
+    chatListNote->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    chatListNote->setTextInteractionFlags(Qt::TextSelectableByMouse); // the class and the file can be copied
+    chatListNote->setStyleSheet(QStringLiteral("color: #606060;"));
+    chatListNote->setFont(sizedFont(chatListNote, 8));
+    auto* noteLayout = new QVBoxLayout(chatWindows->viewport());
+    noteLayout->setContentsMargins(4, 4, 4, 4);
+    noteLayout->addWidget(chatListNote);
+    chatListNote->hide();
     refreshChatLink = c.link("领积分1", QStringLiteral("刷新QQ会话列表"), {196, 20, 100, 18});
     QLabel* instructions = c.label(
         "标签128",

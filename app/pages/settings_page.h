@@ -46,6 +46,7 @@ class SettingsPage : public QWidget {
     QLabel* clockInterval;          // `时间间隔标签`
     LinkLabel* calibrateLink;       // `校准时间超级链接框1`
     QTableWidget* chatWindows;      // `列表框`: a window title and a check box per row
+    QLabel* chatListNote;           // `列表框说明`: over the empty list, why a refresh found nothing
     LinkLabel* refreshChatLink;     // `领积分1`
     QLabel* chatStatus;             // `群发状态标签`: why chat sending is unavailable, when it is
     QCheckBox* pictureSend;         // `图片样式发送`

@@ -30,8 +30,9 @@ class ChatSenderInMemory : public ::testing::Test {
     ChatSenderInMemory() {
         auto memory = std::make_unique<MemoryWindowSystem>(clipboard);
         desktop = memory.get();
-        chat = std::make_unique<ChatSender>(page(), planText(), clipboard,
-                                            ChatBackend{std::move(memory), {}, "TXGuiFoundation"});
+        chat = std::make_unique<ChatSender>(
+            page(), planText(), clipboard,
+            ChatBackend{std::move(memory), {}, defaultChatClassSetting(), nullptr});
     }
 
     SettingsPage& page() { return *window.settingsPage; }
@@ -61,6 +62,62 @@ TEST_F(ChatSenderInMemory, TheRefreshLinkFillsTheListWithCheckBoxes) {
     }
     EXPECT_TRUE(page().chatStatus->text().isEmpty());
     EXPECT_TRUE(page().testSend->isEnabled());
+}
+
+TEST_F(ChatSenderInMemory, ARefreshThatFindsNothingSaysWhatItLookedFor) {
+    desktop->open("别的程序", "OtherProgram");
+    desktop->open("群A", "WeChat");
+    emit page().refreshChatLink->clicked();
+    EXPECT_EQ(list().rowCount(), 0);
+    EXPECT_FALSE(page().chatListNote->isHidden());
+    const QString note = page().chatListNote->text();
+    EXPECT_EQ(note, noChatWindowsText(defaultChatClassSetting(), 2));
+    EXPECT_TRUE(note.contains("TXGuiFoundation（默认值）")) << note.toStdString();
+    EXPECT_TRUE(note.contains("共有 2 个顶层窗口")) << note.toStdString();
+    EXPECT_TRUE(note.contains("xprop WM_CLASS")) << note.toStdString();
+
+    // Once a chat window is open, the list shows it and the note goes.
+    desktop->open("群B");
+    emit page().refreshChatLink->clicked();
+    EXPECT_EQ(list().rowCount(), 1);
+    EXPECT_TRUE(page().chatListNote->isHidden());
+}
+
+TEST(NoChatWindowsText, NamesTheClassesTheirOriginAndWhereToSetThem) {
+    const QString fromFile = noChatWindowsText(
+        {{"WeChat", "TXGuiFoundation"}, "设置文件", "/home/u/.config/qingluan/qingluan.conf"}, 0);
+    EXPECT_TRUE(fromFile.contains("WeChat、TXGuiFoundation（设置文件）")) << fromFile.toStdString();
+    EXPECT_TRUE(fromFile.contains("共有 0 个顶层窗口")) << fromFile.toStdString();
+    EXPECT_TRUE(fromFile.contains("/home/u/.config/qingluan/qingluan.conf 的 [chat] 组"))
+        << fromFile.toStdString();
+    EXPECT_TRUE(fromFile.contains("window-classes=")) << fromFile.toStdString();
+    EXPECT_TRUE(fromFile.contains("--chat-class")) << fromFile.toStdString();
+    // Without a config folder only the command line is offered.
+    const QString noFolder = noChatWindowsText({{"QQ"}, "命令行 --chat-class", ""}, 7);
+    EXPECT_TRUE(noFolder.contains("QQ（命令行 --chat-class）")) << noFolder.toStdString();
+    EXPECT_FALSE(noFolder.contains("window-classes")) << noFolder.toStdString();
+    EXPECT_TRUE(noFolder.contains("--chat-class 类名")) << noFolder.toStdString();
+}
+
+TEST(ChatSenderClasses, TheWindowsOfTheSetClassesAreListedAndReceiveTheSend) {
+    MainWindow window;
+    MemoryClipboard clipboard;
+    auto memory = std::make_unique<MemoryWindowSystem>(clipboard);
+    MemoryWindowSystem& desktop = *memory;
+    const WindowId byDefault = desktop.open("默认类的群");
+    const WindowId weChat = desktop.open("微信群", "WeChat");
+    ChatSender chat(*window.settingsPage, *window.results->planText, clipboard,
+                    ChatBackend{std::move(memory), {}, {{"WeChat"}, "设置文件", {}}, nullptr});
+    chat.refreshChatWindows();
+    QTableWidget& list = *window.settingsPage->chatWindows;
+    ASSERT_EQ(list.rowCount(), 1); // the setting replaces the default class
+    EXPECT_EQ(list.item(0, 0)->text(), "微信群");
+    list.item(0, 0)->setCheckState(Qt::Checked);
+    window.results->planText->setPlainText("计划");
+    chat.sendPlan();
+    ASSERT_EQ(desktop.sent(weChat).size(), 1u);
+    EXPECT_EQ(desktop.sent(weChat)[0].text, "计划");
+    EXPECT_TRUE(desktop.sent(byDefault).empty());
 }
 
 TEST_F(ChatSenderInMemory, TheButtonSendsThePublicationTextToTheTickedRows) {
@@ -162,7 +219,8 @@ TEST(ChatSenderWithoutX11, ThePageSaysWhyAndNothingIsSent) {
     MainWindow window;
     MemoryClipboard clipboard;
     clipboard.setText("原来的文字");
-    ChatSender chat(*window.settingsPage, *window.results->planText, clipboard, openChatBackend());
+    ChatSender chat(*window.settingsPage, *window.results->planText, clipboard,
+                    openChatBackend(defaultChatClassSetting(), clipboard));
     SettingsPage& page = *window.settingsPage;
     EXPECT_FALSE(chat.available());
     EXPECT_TRUE(page.chatStatus->text().startsWith(kChatNeedsX11)) << page.chatStatus->text().toStdString();

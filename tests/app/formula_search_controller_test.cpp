@@ -75,6 +75,7 @@ TEST_F(FormulaSearchOnPage, ANewDrawReachesTheRunningSearch) {
     // after it are sure to be new.
     const int atDraw = rows();
     m_window.history->addNewest(all.front());
+    search.historyChanged(); // as the end of the poll that brought the draw tells it
     ASSERT_TRUE(pumpUntil([&] { return rows() >= atDraw + kWaitingRowsAtMost + 50; }, kDeadline));
     emit page().searchLink->clicked();
     ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));

@@ -16,8 +16,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ql::app {
 namespace {
@@ -166,6 +170,7 @@ class UpdateDownloadTest : public ::testing::Test {
 
     void expectFailure(const UpdateDownload& download) const {
         EXPECT_FALSE(download.outcome().started);
+        EXPECT_FALSE(download.outcome().unverified);
         EXPECT_EQ(download.outcome().messageTitle, kUpdateFailedTitle);
         EXPECT_EQ(download.outcome().message, kUpdateFailedMessage);
         ASSERT_FALSE(m_statuses.isEmpty());
@@ -208,19 +213,28 @@ TEST_F(UpdateDownloadTest, ASignedDownloadStartsTheNewProgramToRemoveTheOld) {
     EXPECT_EQ(m_statuses.back(), kCompleteStatus);
 }
 
-TEST_F(UpdateDownloadTest, AFileSignedWithAnotherKeyIsDeletedAndNotStarted) {
-    auto download = makeDownload(s_otherKeyHex);
-    ASSERT_TRUE(run(*download, s_server->updateUrl()));
-    expectFailure(*download);
-    EXPECT_TRUE(m_statuses.contains(kCompleteStatus)); // the download itself went through
-    EXPECT_FALSE(QFile::exists(m_target));
-}
-
-TEST_F(UpdateDownloadTest, ABuildWithoutAPublicKeyStartsNothing) {
-    auto download = makeDownload(std::string());
-    ASSERT_TRUE(run(*download, s_server->updateUrl()));
-    expectFailure(*download);
-    EXPECT_FALSE(QFile::exists(m_target));
+TEST_F(UpdateDownloadTest, AFileThatCannotBeVerifiedIsDeletedAndNotStarted) {
+    const struct {
+        const char* name;
+        std::string keyHex;
+        UnverifiedReason reason;
+    } cases[] = {
+        {"signed with another key", s_otherKeyHex, UnverifiedReason::WrongSignature},
+        {"a build without a public key", std::string(), UnverifiedReason::NoKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_statuses.clear();
+        auto download = makeDownload(c.keyHex);
+        ASSERT_TRUE(run(*download, s_server->updateUrl()));
+        EXPECT_FALSE(download->outcome().started);
+        EXPECT_TRUE(download->outcome().unverified);
+        EXPECT_EQ(download->outcome().message, unverifiedUpdateMessage(c.reason));
+        EXPECT_TRUE(m_statuses.contains(kCompleteStatus)); // the download itself went through
+        EXPECT_EQ(m_statuses.back().toStdString(), kUpdateUnverifiedStatus);
+        EXPECT_TRUE(m_launcher.programs.empty());
+        EXPECT_FALSE(QFile::exists(m_target));
+    }
 }
 
 TEST_F(UpdateDownloadTest, AFileUnderTheMinimumSizeFailsTheSizeTest) {
@@ -238,6 +252,41 @@ quint16 closedPort() {
     return port;
 }
 
+// A loopback listener whose queue of connections is full: the system drops further connection
+// requests, so a new connection waits as one to an address where nothing answers would, without
+// any traffic leaving the machine.
+class FullListener {
+  public:
+    FullListener() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int& filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        }
+        QTest::qWait(100); // the fillers' handshakes fill the queue
+    }
+    ~FullListener() {
+        for (const int filler : m_fillers)
+            ::close(filler);
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+  private:
+    int m_listener = -1;
+    int m_fillers[2] = {-1, -1};
+    quint16 m_port = 0;
+};
+
 TEST_F(UpdateDownloadTest, ConnectionsThatCannotCarryTheFileEndInTheFailureStatus) {
     // A listener that takes the request and never answers, and one that cuts the answer short.
     QTcpServer silent;
@@ -253,6 +302,8 @@ TEST_F(UpdateDownloadTest, ConnectionsThatCannotCarryTheFileEndInTheFailureStatu
         });
     });
 
+    const FullListener full;
+    ASSERT_NE(full.port(), 0);
     const struct {
         const char* name;
         std::string url;
@@ -262,7 +313,9 @@ TEST_F(UpdateDownloadTest, ConnectionsThatCannotCarryTheFileEndInTheFailureStatu
         {"host that names no address", "-1", {}},
         {"silent server", "http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/u", {30000, 500}},
         {"answer cut short", "http://127.0.0.1:" + std::to_string(shortAnswer.serverPort()) + "/u", {}},
-        {"nothing listens on a routed address", "http://192.0.2.1:9/u", {300, 600000}},
+        {"a connection that is never taken",
+         "http://127.0.0.1:" + std::to_string(full.port()) + "/u",
+         {300, 600000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -327,25 +328,12 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
     }
 }
 
-TEST(WindowWithNewerServer, StartsTheUpdateAndRunsNothingThatIsNotSigned) {
-    const std::string data = test::temporaryFolder("window-update");
-    ASSERT_EQ(test::runServerCommand({"set", "版本号", "3.0.0", "--data", data}), 0);
-    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", data});
-    ASSERT_TRUE(server.started());
-    QTemporaryDir folder;
-    RecordingMessages messages;
-    Application program(folder.path(), messages, addressesOf(server.url()));
-    QStringList statuses;
-    ASSERT_TRUE(program.start());
-    auto* status = program.startWindow().control<QLabel>("开始状态标签");
-    QObject::connect(program.bootstrap(), &Bootstrap::updateRequested, [&] { statuses << status->text(); });
-    // This build trusts no update key, so the downloaded file fails its check and is not run.
-    ASSERT_TRUE(pumpUntil([&] { return !messages.shown.isEmpty(); }));
-    ASSERT_FALSE(statuses.isEmpty());
-    EXPECT_EQ(statuses.front(), kStatusNewVersion);
-    EXPECT_EQ(status->text(), "升级失败，请退出重试");
-    EXPECT_FALSE(program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled());
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("青鸾数策3.0.0.exe")));
+// A qingluan-server whose settings announce version 3.0.0, newer than any build's.
+std::unique_ptr<test::ServerProcess> serverWithVersion3(const std::string& name) {
+    const std::string data = test::temporaryFolder(name);
+    test::runServerCommand({"set", "版本号", "3.0.0", "--data", data});
+    return std::make_unique<test::ServerProcess>(
+        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--data", data, "--publish-delay", "0"});
 }
 
 // Keeps, with each message, its title and the start window's status at that moment.
@@ -360,10 +348,100 @@ class MessagesWithStatus : public MessageSink {
     QStringList shown, titles, statuses;
 };
 
+TEST(WindowWithNewerServer, ABuildWithoutAKeySaysTheUpdateCannotBeVerifiedAndLetsTheUserEnter) {
+    const auto newer = serverWithVersion3("window-update");
+    const test::ServerProcess& server = *newer;
+    ASSERT_TRUE(server.started());
+    QTemporaryDir folder;
+    MessagesWithStatus messages;
+    ServerAddresses addresses = addressesOf(server.url());
+    addresses.updatePublicKeyHex.clear(); // as every build made without -DQL_UPDATE_PUBLIC_KEY
+    Application program(folder.path(), messages, addresses);
+    messages.status = program.startWindow().control<QLabel>("开始状态标签");
+    QStringList statuses;
+    ASSERT_TRUE(program.start());
+    QObject::connect(program.bootstrap(), &Bootstrap::updateRequested,
+                     [&] { statuses << messages.status->text(); });
+    // The new version is downloaded, fails its check and goes; the history loads and the enter
+    // button comes as with the server's own version.
+    auto* enter = program.startWindow().control<QPushButton>("免费登陆开始使用");
+    ASSERT_TRUE(pumpUntil([&] {
+        return enter->isEnabled() && messages.status->text().startsWith("初始化完成，请进入");
+    })) << messages.status->text().toStdString();
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.front(), kStatusNewVersion);
+    ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join("; ").toStdString();
+    EXPECT_EQ(messages.shown[0].toStdString(), unverifiedUpdateMessage(UnverifiedReason::NoKey));
+    EXPECT_EQ(messages.titles[0].toStdString(), kUpdateUnverifiedTitle);
+    EXPECT_EQ(program.mainWindow().history->rowCount(), 100);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("青鸾数策3.0.0.exe")));
+    QSignalSpy finished(&program, &Application::finished);
+    enter->click();
+    EXPECT_TRUE(program.mainWindow().isVisible());
+    EXPECT_EQ(finished.count(), 0);
+}
+
+// An update file that, when run, writes its arguments into `marker`: as large as the smallest
+// update the program takes.
+QByteArray markerProgram(const QString& marker) {
+    QByteArray script = "#!/bin/sh\necho \"$@\" > '" + marker.toUtf8() + "'\n";
+    while (script.size() < 512000)
+        script += "# padding to the smallest size an update may have\n";
+    return script;
+}
+
+TEST(WindowWithNewerSignedServer, TheDemoKeySetUpLetsTheProgramDownloadVerifyAndStartTheNewVersion) {
+    // The steps of tools/run.sh: a key pair kept with the server's data, the program built with
+    // its public key (given here as the build would), the server started with its private key.
+    const QString data = QString::fromStdString(test::temporaryFolder("window-signed-update"));
+    QProcess keys;
+    keys.start(QStringLiteral("bash"), {QStringLiteral(QL_SOURCE_DIR "/tools/demo-signing-key.sh"),
+                                        QStringLiteral(QL_SERVER_BINARY), data});
+    ASSERT_TRUE(keys.waitForFinished(30000) && keys.exitCode() == 0)
+        << keys.readAllStandardError().toStdString();
+    const QString publicKeyHex = QString::fromLatin1(keys.readAllStandardOutput()).trimmed();
+    ASSERT_EQ(publicKeyHex.size(), 64);
+    // Run again it keeps the pair it made.
+    keys.start(QStringLiteral("bash"), {QStringLiteral(QL_SOURCE_DIR "/tools/demo-signing-key.sh"),
+                                        QStringLiteral(QL_SERVER_BINARY), data});
+    ASSERT_TRUE(keys.waitForFinished(30000) && keys.exitCode() == 0);
+    EXPECT_EQ(QString::fromLatin1(keys.readAllStandardOutput()).trimmed(), publicKeyHex);
+
+    QTemporaryDir folder;
+    const QString marker = folder.filePath("new-version-ran");
+    ASSERT_TRUE(QDir().mkpath(data + "/update"));
+    QFile update(data + "/update/qingluan-update");
+    ASSERT_TRUE(update.open(QIODevice::WriteOnly));
+    update.write(markerProgram(marker));
+    update.close();
+    ASSERT_EQ(test::runServerCommand({"set", "版本号", "3.0.0", "--data", data.toStdString()}), 0);
+    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", data.toStdString(),
+                                "--signing-key", (data + "/signing/signing-key.pem").toStdString()});
+    ASSERT_TRUE(server.started());
+
+    RecordingMessages messages;
+    ServerAddresses addresses = addressesOf(server.url());
+    addresses.updatePublicKeyHex = publicKeyHex.toStdString();
+    Application program(folder.path(), messages, addresses);
+    QSignalSpy finished(&program, &Application::finished);
+    ASSERT_TRUE(program.start());
+    // The new version runs, told to remove this program once it has ended; this one ends.
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo(marker).size() > 0; }))
+        << program.startWindow().control<QLabel>("开始状态标签")->text().toStdString() << " "
+        << messages.shown.join("; ").toStdString();
+    QFile ran(marker);
+    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ran.readAll().trimmed().toStdString(), "--replace-old " + runningExecutablePath() + " " +
+                                                         std::to_string(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(pumpUntil([&] { return finished.count() == 1; }));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("; ").toStdString();
+    EXPECT_EQ(program.startWindow().control<QLabel>("开始状态标签")->text().toStdString(),
+              kUpdateCompleteStatus);
+}
+
 TEST(WindowWithNewerServer, AnInstalledCopySaysThePackageManagerUpdatesItAndGoesOn) {
-    const std::string data = test::temporaryFolder("window-installed");
-    ASSERT_EQ(test::runServerCommand({"set", "版本号", "3.0.0", "--data", data}), 0);
-    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", data, "--publish-delay", "0"});
+    const auto newer = serverWithVersion3("window-installed");
+    const test::ServerProcess& server = *newer;
     ASSERT_TRUE(server.started());
     QTemporaryDir folder;
     MessagesWithStatus messages;

@@ -11,6 +11,7 @@
 //
 // Usage: ql-test-chat-client --log FILE --ready FILE [--at X,Y] [--columns N] WINDOW...
 //   chat:TITLE    a chat window (class TXGuiFoundation, _NET_WM_NAME and WM_NAME)
+//   chat/CLASS:TITLE  a chat window of another class
 //   legacy:TITLE  a chat window with a Latin-1 WM_NAME only
 //   other:TITLE   a window of another program's class
 //   owned:TITLE   a dialog of the chat class owned by the first chat window (WM_TRANSIENT_FOR)
@@ -57,7 +58,7 @@ struct Message {
 
 struct ChatWindow {
     Window id = 0;
-    std::string kind;
+    std::string kind; // without its class
     std::string title;
     bool alive = true;
     Message input;
@@ -214,8 +215,13 @@ void paste(ChatWindow& window, Time time) {
     if (offers(atom("image/bmp"))) {
         if (const auto bmp = convert(window.id, atom("image/bmp"), time, &type))
             window.input.picture = decodeBmp(*bmp);
+        else
+            std::fprintf(stderr, "%s: the clipboard's owner gave no picture\n", window.title.c_str());
     } else if (const auto text = convert(window.id, atom("UTF8_STRING"), time, &type)) {
         window.input.text += *text;
+    } else {
+        std::fprintf(stderr, "%s: the clipboard's owner (%lu) gave no text (%zu formats offered)\n",
+                     window.title.c_str(), XGetSelectionOwner(display, atom("CLIPBOARD")), offered.size());
     }
 }
 
@@ -370,7 +376,8 @@ void setClass(Window id, const char* className) {
     XSetClassHint(display, id, &hint);
 }
 
-Window createWindow(const std::string& kind, const std::string& title, Window firstChat, int index) {
+Window createWindow(const std::string& kind, const std::string& className, const std::string& title,
+                    Window firstChat, int index) {
     const bool popup = kind == "popup";
     const bool child = kind == "child";
     XSetWindowAttributes attributes{};
@@ -387,7 +394,7 @@ Window createWindow(const std::string& kind, const std::string& title, Window fi
     const Window id = XCreateWindow(
         display, parent, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, CopyFromParent,
         InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
-    setClass(id, kind == "other" ? "OtherProgram" : kChatClass);
+    setClass(id, kind == "other" ? "OtherProgram" : className.c_str());
     setTitle(id, title, kind == "legacy");
     if (kind == "owned")
         XSetTransientForHint(display, id, firstChat);
@@ -434,9 +441,13 @@ int main(int argc, char** argv) {
 
     Window firstChat = 0;
     int index = 0;
-    for (const auto& [kind, title] : windowArguments) {
+    for (const auto& [kindAndClass, title] : windowArguments) {
+        const std::size_t slash = kindAndClass.find('/');
+        const std::string kind = kindAndClass.substr(0, slash);
+        const std::string className =
+            slash == std::string::npos ? kChatClass : kindAndClass.substr(slash + 1);
         const bool topLevel = kind != "child" && kind != "popup";
-        const Window id = createWindow(kind, title, firstChat, topLevel ? index++ : 0);
+        const Window id = createWindow(kind, className, title, firstChat, topLevel ? index++ : 0);
         ChatWindow window{id, kind, title, true, {}, {}, nullptr};
         if (topLevel)
             window.draw =
@@ -471,8 +482,12 @@ int main(int argc, char** argv) {
             break;
         case KeyPress: {
             const KeySym key = XLookupKeysym(&event.xkey, 0);
+            std::fprintf(stderr, "%s: key %lx state %x time %lu\n", window->title.c_str(), key,
+                         event.xkey.state, event.xkey.time);
             if (key == XK_v && (event.xkey.state & ControlMask))
                 paste(*window, event.xkey.time);
+            else if (key == XK_Return && window->input.text.empty() && !window->input.picture)
+                std::fprintf(stderr, "%s: Return with nothing to send\n", window->title.c_str());
             else if (key == XK_Return)
                 send(*window);
             redraw(*window);

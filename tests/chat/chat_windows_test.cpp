@@ -7,6 +7,7 @@ namespace ql {
 namespace {
 
 constexpr std::string_view kClass = "TXGuiFoundation";
+const WindowClasses kClasses = {std::string(kClass)};
 
 TEST(IsChatWindow, KeepsTitledUnownedWindowsOfTheChatClass) {
     const struct {
@@ -31,15 +32,17 @@ TEST(IsChatWindow, KeepsTitledUnownedWindowsOfTheChatClass) {
     };
     for (const auto& c : cases) {
         const TopLevelWindow window{1, c.title, c.className, c.owner};
-        EXPECT_EQ(isChatWindow(window, kClass), c.chat)
+        EXPECT_EQ(isChatWindow(window, kClasses), c.chat)
             << c.title << " / " << c.className << " / " << c.owner;
     }
 }
 
-TEST(IsChatWindow, TheChatClassIsASetting) {
+TEST(IsChatWindow, TheChatClassesAreASetting) {
     const TopLevelWindow window{1, "群", "qq.exe", kNoWindow};
-    EXPECT_FALSE(isChatWindow(window, kClass));
-    EXPECT_TRUE(isChatWindow(window, "qq.exe"));
+    EXPECT_FALSE(isChatWindow(window, kClasses));
+    EXPECT_TRUE(isChatWindow(window, {"qq.exe"}));
+    EXPECT_TRUE(isChatWindow(window, {"TXGuiFoundation", "qq.exe"}));
+    EXPECT_FALSE(isChatWindow(window, {}));
 }
 
 TEST(ChatWindowRows, TitlesInOrderSplitAtBars) {
@@ -60,7 +63,7 @@ TEST(ChatWindowRows, TitlesInOrderSplitAtBars) {
         std::vector<TopLevelWindow> windows;
         for (const char* title : c.titles)
             windows.push_back({windows.size() + 1, title, std::string(kClass), kNoWindow});
-        EXPECT_EQ(chatWindowRows(windows, kClass), c.rows) << testing::PrintToString(c.titles);
+        EXPECT_EQ(chatWindowRows(windows, kClasses), c.rows) << testing::PrintToString(c.titles);
     }
 }
 
@@ -78,7 +81,23 @@ TEST(RefreshChatWindows, ListsOnlyTheChatWindowsInOrder) {
     const WindowId closed = desktop.open("D");
     desktop.open("E");
     desktop.close(closed);
-    EXPECT_EQ(refreshChatWindows(desktop, kClass), (std::vector<std::string>{"A", "B", "E"}));
+    const ChatWindowScan scan = refreshChatWindows(desktop, kClasses);
+    EXPECT_EQ(scan.rows, (std::vector<std::string>{"A", "B", "E"}));
+    EXPECT_EQ(scan.topLevelCount, 9u); // every open window, chat window or not
+}
+
+TEST(RefreshChatWindows, WindowsOfEveryListedClassInTheWindowSystemsOrder) {
+    MemoryClipboard clipboard;
+    MemoryWindowSystem desktop(clipboard);
+    desktop.open("A", "WeChat");
+    desktop.open("B");
+    desktop.open("C", "Other");
+    desktop.open("D", "WeChat");
+    EXPECT_EQ(refreshChatWindows(desktop, {"TXGuiFoundation", "WeChat"}).rows,
+              (std::vector<std::string>{"A", "B", "D"}));
+    const ChatWindowScan none = refreshChatWindows(desktop, {"Absent"});
+    EXPECT_TRUE(none.rows.empty());
+    EXPECT_EQ(none.topLevelCount, 4u);
 }
 
 TEST(FirstWindow, MatchesClassAndWholeTitle) {
@@ -88,12 +107,13 @@ TEST(FirstWindow, MatchesClassAndWholeTitle) {
         {3, "A", std::string(kClass), 9}, // owned windows are found too, as the window system finds them
         {4, "A", std::string(kClass), kNoWindow},
     };
-    EXPECT_EQ(firstWindow(windows, kClass, "A"), 3u);
-    EXPECT_EQ(firstWindow(windows, kClass, "AB"), 2u);
-    EXPECT_EQ(firstWindow(windows, "Other", "A"), 1u);
-    EXPECT_EQ(firstWindow(windows, kClass, "B"), kNoWindow);
-    EXPECT_EQ(firstWindow(windows, kClass, ""), kNoWindow);
-    EXPECT_EQ(firstWindow({}, kClass, "A"), kNoWindow);
+    EXPECT_EQ(firstWindow(windows, kClasses, "A"), 3u);
+    EXPECT_EQ(firstWindow(windows, kClasses, "AB"), 2u);
+    EXPECT_EQ(firstWindow(windows, {"Other"}, "A"), 1u);
+    EXPECT_EQ(firstWindow(windows, {std::string(kClass), "Other"}, "A"), 1u); // the first in window order
+    EXPECT_EQ(firstWindow(windows, kClasses, "B"), kNoWindow);
+    EXPECT_EQ(firstWindow(windows, kClasses, ""), kNoWindow);
+    EXPECT_EQ(firstWindow({}, kClasses, "A"), kNoWindow);
 }
 
 } // namespace

@@ -2,11 +2,12 @@
 // client: the settings page's list, the text and picture sends, and the automatic send after a
 // new draw from qingluan-server.
 
-#include "../app/recording_messages.h"
 #include "../app/pump_events.h"
+#include "../app/recording_messages.h"
 #include "../app/server_addresses.h"
 #include "../server/server_process.h"
 #include "app/application.h"
+#include "app/chat_settings.h"
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
 #include "app/controllers/draw_clock_controller.h"
@@ -19,7 +20,7 @@
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "chat/x11_window_system.h"
-#include "picture_checksum.h"
+#include "chat_checks.h"
 #include "ui/image_canvas.h"
 #include "ui/qt_clipboard.h"
 #include "ui/qt_text.h"
@@ -28,6 +29,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -58,6 +61,8 @@ namespace ql::app {
 namespace {
 
 using test::addressesOf;
+using test::logReaches;
+using test::pictureDescription;
 using test::pumpUntil;
 
 // One Xvfb and one QApplication on it for the whole program.
@@ -133,18 +138,6 @@ class XConnection {
     xcb_window_t m_root;
 };
 
-std::string pictureDescription(const Picture& picture) {
-    test::PictureChecksum checksum;
-    for (const unsigned colour : picture.pixels)
-        checksum.add(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF);
-    const unsigned background = picture.pixels.empty() ? 0 : picture.pixels[0];
-    char text[96];
-    std::snprintf(text, sizeof text, "%dx%d checksum=%08x background=%02x%02x%02x", picture.width,
-                  picture.height, checksum.value(), background & 0xFF, background >> 8 & 0xFF,
-                  background >> 16 & 0xFF);
-    return text;
-}
-
 constexpr const char* kPlan = "青鸾 个位计划\n001-003期 12345 对\n004-006期 67890 准备...";
 
 // The main window with its chat sender on the X11 desktop, as the program composes them.
@@ -156,7 +149,12 @@ class ChatOnX11 : public ::testing::Test {
         window.pages->setCurrentWidget(window.settingsPage);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        chat = std::make_unique<ChatSender>(page(), planText(), clipboard, openChatBackend());
+        useClasses(defaultChatClassSetting());
+    }
+    void useClasses(ChatClassSetting classes) {
+        chat.reset();
+        chat =
+            std::make_unique<ChatSender>(page(), planText(), clipboard, openChatBackend(classes, clipboard));
         ASSERT_TRUE(chat->available()) << page().chatStatus->text().toStdString();
     }
 
@@ -174,15 +172,6 @@ class ChatOnX11 : public ::testing::Test {
         const QList<QTableWidgetItem*> found = list().findItems(title, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << title.toStdString();
         found[0]->setCheckState(Qt::Checked);
-    }
-    ::testing::AssertionResult logReaches(const test::ChatClientProcess& client, std::size_t entries) {
-        if (pumpUntil([&] { return client.log().size() >= entries; }))
-            return ::testing::AssertionSuccess();
-        ::testing::AssertionResult failure = ::testing::AssertionFailure();
-        failure << "the client's log holds " << client.log().size() << " of " << entries << " entries:";
-        for (const test::ChatLogEntry& entry : client.log())
-            failure << " [" << entry.title << ": " << entry.text << " " << entry.picture << "]";
-        return failure;
     }
     void focusOurWindow() {
         window.activateWindow();
@@ -214,6 +203,59 @@ TEST_F(ChatOnX11, RefreshListsTheTitledChatWindowsInOrder) {
     EXPECT_EQ(rows(), QStringList({"青鸾二群", "青鸾一群"}));
     EXPECT_EQ(list().item(1, 0)->checkState(), Qt::Unchecked);
     x.removeClientList();
+}
+
+TEST_F(ChatOnX11, TheClassesOfTheSettingsFileOrTheCommandLineAreListedAndReceiveTheSend) {
+    QTemporaryDir config;
+    const std::string settingsFile = config.filePath("qingluan/qingluan.conf").toStdString();
+    ASSERT_TRUE(QDir().mkpath(config.filePath("qingluan")));
+    QFile file(QString::fromStdString(settingsFile));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[chat]\nwindow-classes=WeChatMainWndForPC, Ignored\n");
+    file.close();
+    std::string error;
+    const struct {
+        const char* name;
+        ChatClassSetting classes;
+        const char* listed;
+    } cases[] = {
+        {"settings file", chatClassSetting({}, settingsFile), "微信群"},
+        {"--chat-class",
+         chatClassSetting(chatClassOptions({"qingluan", "--chat-class", "QQ"}, error), settingsFile),
+         "新QQ群"},
+    };
+    test::ChatClientProcess client(
+        {"chat:默认类的群", "chat/WeChatMainWndForPC:微信群", "chat/QQ:新QQ群", "other:别的程序"});
+    ASSERT_TRUE(client.started());
+    planText().setPlainText(kPlan);
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useClasses(c.classes);
+        refresh();
+        EXPECT_EQ(rows(), QStringList{c.listed});
+        tick(c.listed);
+        page().testSend->click();
+        ASSERT_TRUE(logReaches(client, ++sent));
+        const test::ChatLogEntry entry = client.log().back();
+        EXPECT_EQ(entry.title, c.listed);
+        EXPECT_EQ(entry.text, ui::fromDisplayText(kPlan));
+    }
+    EXPECT_EQ(client.log().size(), sent); // the default class's window got nothing
+}
+
+TEST_F(ChatOnX11, ARefreshWithNoMatchingWindowSaysWhatItLookedForAndSaw) {
+    test::ChatClientProcess client({"chat:群A", "other:别的程序"});
+    ASSERT_TRUE(client.started());
+    useClasses({{"NoSuchClass"}, "命令行 --chat-class", {}});
+    std::string error;
+    const std::size_t seen = X11WindowSystem::connect({}, error)->topLevelWindows().size();
+    refresh();
+    EXPECT_EQ(list().rowCount(), 0);
+    EXPECT_FALSE(page().chatListNote->isHidden());
+    EXPECT_EQ(page().chatListNote->text(),
+              noChatWindowsText({{"NoSuchClass"}, "命令行 --chat-class", {}}, seen));
+    EXPECT_GE(seen, 3u); // the client's two windows and the main window at least
 }
 
 TEST_F(ChatOnX11, TextGoesToTheTickedWindowsAndTheClipboardTextComesBack) {

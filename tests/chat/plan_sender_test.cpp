@@ -48,7 +48,7 @@ constexpr const char* kPlan = "青鸾 个位计划\r\n001-003期 12345 对\r\n00
 class SendPlan : public ::testing::Test {
   protected:
     int send(const std::vector<ChatRow>& rows) {
-        ChatDesktop desktop{windows, clipboard, canvas, "TXGuiFoundation"};
+        ChatDesktop desktop{windows, clipboard, canvas, {"TXGuiFoundation"}};
         return sendPlan(
             rows,
             [this] {

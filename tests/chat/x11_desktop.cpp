@@ -9,6 +9,7 @@
 #include <iterator>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,15 +19,17 @@ extern char** environ;
 namespace ql::test {
 namespace {
 
-pid_t spawn(std::vector<std::string> arguments) {
+pid_t spawn(std::vector<std::string> arguments, const std::string& output = "/dev/null") {
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -97,6 +100,57 @@ XvfbServer::~XvfbServer() {
     stop(m_pid);
 }
 
+#if defined(WESTON_PROGRAM)
+WestonServer::WestonServer(const std::string& hostDisplay) {
+    char folder[] = "/tmp/ql-weston-XXXXXX";
+    if (!mkdtemp(folder)) {
+        m_error = "no runtime folder";
+        return;
+    }
+    m_runtimeFolder = folder; // mkdtemp makes it 0700, as the compositor wants
+    // XWayland puts its socket there; the folder is shared by every X server of the machine.
+    mkdir("/tmp/.X11-unix", 01777);
+    const std::string log = m_runtimeFolder + "/weston.log";
+    setenv("XDG_RUNTIME_DIR", m_runtimeFolder.c_str(), 1);
+    setenv("DISPLAY", hostDisplay.c_str(), 1);
+    m_pid = spawn({WESTON_PROGRAM, "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                   "--socket=" + m_socket, "--idle-time=0", "--width=1400", "--height=800", "--log=" + log},
+                  m_runtimeFolder + "/weston.out");
+    if (m_pid < 0) {
+        m_error = std::string("cannot start ") + WESTON_PROGRAM;
+        return;
+    }
+    const std::string marker = "xserver listening on display ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            break;
+        }
+        std::ifstream file(log);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find(marker);
+        if (at != std::string::npos && text.find('\n', at) != std::string::npos &&
+            std::filesystem::exists(m_runtimeFolder + "/" + m_socket)) {
+            const std::size_t start = at + marker.size();
+            m_display = text.substr(start, text.find_first_of(" \n", start) - start);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream file(log);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    m_error = "weston did not announce its X display; its log:\n" + text;
+}
+
+WestonServer::~WestonServer() {
+    stop(m_pid);
+    // QL_KEEP_WESTON=1 keeps the compositor's log for a look after a failure.
+    if (!m_runtimeFolder.empty() && !getenv("QL_KEEP_WESTON"))
+        std::filesystem::remove_all(m_runtimeFolder);
+}
+#endif
+
 ChatClientProcess::ChatClientProcess(const std::vector<std::string>& windows,
                                      const std::vector<std::string>& options) {
     char folder[] = "/tmp/ql-chat-client-XXXXXX";
@@ -107,7 +161,7 @@ ChatClientProcess::ChatClientProcess(const std::vector<std::string>& windows,
     std::vector<std::string> arguments = {CHAT_CLIENT_PROGRAM, "--log", m_folder + "/log", "--ready", ready};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), windows.begin(), windows.end());
-    m_pid = spawn(arguments);
+    m_pid = spawn(arguments, m_folder + "/client.out");
     if (m_pid < 0)
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -140,6 +194,11 @@ std::uint32_t ChatClientProcess::window(const std::string& title) const {
             return id;
     }
     return 0;
+}
+
+std::string ChatClientProcess::output() const {
+    std::ifstream file(m_folder + "/client.out", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 std::vector<ChatLogEntry> ChatClientProcess::log() const {

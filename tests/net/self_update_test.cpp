@@ -302,21 +302,45 @@ TEST_F(FinishUpdate, OneByteShortFailsTheSizeTest) {
     EXPECT_EQ(outcome.status, "升级失败，请退出重试");
     EXPECT_EQ(outcome.messageTitle, "请手动下载升级程序");
     EXPECT_EQ(outcome.message, kUpdateFailedMessage);
+    EXPECT_FALSE(outcome.unverified); // a file too small is a failed download, not an unverified one
     EXPECT_TRUE(m_launcher.started.empty());
 }
 
-TEST_F(FinishUpdate, ABadSignatureDeletesTheFile) {
+TEST_F(FinishUpdate, AFileThatCannotBeVerifiedIsDeletedAndTheCurrentVersionGoesOn) {
     const std::string bytes = bodyOf(600000);
-    const std::string target = write(bytes);
-    for (const std::string& signature : {m_key.sign(bytes + "x"), std::string(), TestKey().sign(bytes)}) {
-        write(bytes);
-        const UpdateOutcome outcome =
-            finishUpdate(target, signature, m_key.publicKey, "/opt/ql/old", 1, m_launcher);
+    const struct {
+        const char* name;
+        std::string signature;
+        std::string key;
+        UnverifiedReason reason;
+    } cases[] = {
+        {"signed over other bytes", m_key.sign(bytes + "x"), m_key.publicKey,
+         UnverifiedReason::WrongSignature},
+        {"signed with another key", TestKey().sign(bytes), m_key.publicKey, UnverifiedReason::WrongSignature},
+        {"no signature from the server", std::string(), m_key.publicKey, UnverifiedReason::NoSignature},
+        {"a build without a key", m_key.sign(bytes), std::string(), UnverifiedReason::NoKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = write(bytes);
+        const UpdateOutcome outcome = finishUpdate(target, c.signature, c.key, "/opt/ql/old", 1, m_launcher);
         EXPECT_FALSE(outcome.started);
-        EXPECT_EQ(outcome.message, kUpdateFailedMessage);
+        EXPECT_TRUE(outcome.unverified);
+        EXPECT_EQ(outcome.status, kUpdateUnverifiedStatus);
+        EXPECT_EQ(outcome.messageTitle, kUpdateUnverifiedTitle);
+        EXPECT_EQ(outcome.message, unverifiedUpdateMessage(c.reason));
         EXPECT_FALSE(std::filesystem::exists(target));
     }
     EXPECT_TRUE(m_launcher.started.empty());
+    // Each reason says what went wrong, and every message that the current version goes on.
+    EXPECT_NE(unverifiedUpdateMessage(UnverifiedReason::NoKey).find("没有设置更新公钥"), std::string::npos);
+    EXPECT_NE(unverifiedUpdateMessage(UnverifiedReason::NoSignature).find("没有提供新版本的签名"),
+              std::string::npos);
+    EXPECT_NE(unverifiedUpdateMessage(UnverifiedReason::WrongSignature).find("签名与本程序的更新公钥不符"),
+              std::string::npos);
+    for (const UnverifiedReason reason :
+         {UnverifiedReason::NoKey, UnverifiedReason::NoSignature, UnverifiedReason::WrongSignature})
+        EXPECT_NE(unverifiedUpdateMessage(reason).find("继续使用当前版本"), std::string::npos);
 }
 
 TEST_F(FinishUpdate, ALauncherThatFailsIsAFailure) {

@@ -87,6 +87,12 @@ for page in qingluan qingluan-engine qingluan-server; do
 done
 check "the man page says where the record file lives" \
   bash -c "zcat '$root/usr/share/man/man1/qingluan.1.gz' | grep -q 'XDG_DATA_HOME/qingluan/'"
+man_explains_chat_classes() {
+  local page
+  page=$(zcat "$root/usr/share/man/man1/qingluan.1.gz")
+  grep -qF 'xprop WM_CLASS' <<<"$page" && grep -qF 'window\-classes=' <<<"$page"
+}
+check "the man page says how to find and set a chat window class" man_explains_chat_classes
 check "the unit keeps the server's data in /var/lib/qingluan-server" \
   grep -q -- "--data /var/lib/qingluan-server" "$root/usr/lib/systemd/system/qingluan-server.service"
 
@@ -105,6 +111,14 @@ check "qingluan --help names this copy's record file" grep -qF "This copy: $home
 help=$(as_user "$root/usr/bin/qingluan" --help)
 check "without XDG_DATA_HOME it is under ~/.local/share" \
   grep -qF "This copy: $home/.local/share/qingluan/planbook.ini" <<<"$help"
+help=$(as_user XDG_CONFIG_HOME="$home/config" "$root/usr/bin/qingluan" --help)
+help_explains_chat_classes() {
+  grep -qF 'xprop WM_CLASS' <<<"$help" && grep -qF -- '--chat-class CLASS' <<<"$help" &&
+    grep -qF "This copy: $home/config/qingluan/qingluan.conf" <<<"$help"
+}
+check "qingluan --help says how to find and set a chat window class" help_explains_chat_classes
+refuses_chat_class_without_class() { ! as_user "$root/usr/bin/qingluan" --chat-class >/dev/null 2>&1; }
+check "qingluan --chat-class without a class is refused" refuses_chat_class_without_class
 
 # start_program LOG COMMAND...: the window program in the background, its window log in LOG.
 start_program() {
@@ -188,6 +202,10 @@ else
   # The portable copy of the same build does fetch the update, so the check above can fail.
   start_program "$tmp/update-portable.log" as_user "${program_env[@]}" "$portable/qingluan"
   check "a portable copy fetches the update" wait_for "GET $update_path " "$tmp/server.log"
+  # The server signs nothing here: the copy says so and lets the user enter with its own version.
+  check "... cannot verify it and goes on with its own version" \
+    wait_for "message box 新版本未能验证 | 服务器上有新版本，但它未能通过验证" "$tmp/update-portable.log"
+  check "... and leaves no new program beside itself" test -z "$(find "$portable" -name '青鸾数策*' -print -quit)"
   stop_programs
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
