@@ -20,7 +20,8 @@ constexpr int kLargest = rounding_detail::kLargestExactPower;
 constexpr std::array<double, 2 * kLargest + 1> kFactors = [] {
     std::array<double, 2 * kLargest + 1> factors{};
     for (int p = -kLargest; p <= kLargest; ++p)
-        factors[static_cast<std::size_t>(p + kLargest)] = rounding_detail::kPowersOfTen[static_cast<std::size_t>(p < 0 ? -p : p)];
+        factors[static_cast<std::size_t>(p + kLargest)] =
+            rounding_detail::kPowersOfTen[static_cast<std::size_t>(p < 0 ? -p : p)];
     return factors;
 }();
 constexpr int kPairs = kGroups / 2; // eight 32-bit lanes to a vector
@@ -116,7 +117,8 @@ QL_LANES void tinyDigits(vd magnitude, vl scale, vd& digits, vl& power, vl& ok) 
     const vd offset = (scaled - digits) + rest;
     digits += (offset > 0.5) ? splat(1.0) : (offset < -0.5) ? splat(-1.0) : splat(0.0);
     power = scale + tooHigh;
-    ok = inRange & (magnitudeOf(magnitudeOf(offset) - 0.5) > 0x1p-40) & (digits >= 1e12) & (digits <= 1e13 - 1);
+    ok = inRange & (magnitudeOf(magnitudeOf(offset) - 0.5) > 0x1p-40) & (digits >= 1e12) &
+         (digits <= 1e13 - 1);
 }
 
 // digits / 10^power for power 23..44, rounded once as reading the decimal text would: two exact
@@ -490,8 +492,8 @@ QL_LANES void stepOver(NumericProgram::Step step, vd (*values)[kGroups], vl* slo
 QL_LANES void applyStep(NumericProgram::Step step, vd (*values)[kGroups], vl* slow) {
     using P = NumericProgram;
     switch (step.kind) {
-#define QL_STEP(...)                                                                                                   \
-    case P::kindOf(__VA_ARGS__):                                                                                       \
+#define QL_STEP(...)                                                                                         \
+    case P::kindOf(__VA_ARGS__):                                                                             \
         return stepOver<P::kindOf(__VA_ARGS__)>(step, values, slow);
         QL_STEP(OperatorCode::Multiply)
         QL_STEP(OperatorCode::Divide)

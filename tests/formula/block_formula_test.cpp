@@ -29,7 +29,8 @@ std::vector<block_kernel::Kernel> kernels() {
 // Draws of every kind a block meets: random ones, all zeros and nines, repeated digits, and
 // draws the blocks leave to the one-draw path.
 DrawTable testDraws() {
-    std::vector<std::string> draws{"00000", "99999", "12345", "11111", "90807", "10000", "12", "1a345", "123456"};
+    std::vector<std::string> draws{"00000", "99999", "12345", "11111", "90807",
+                                   "10000", "12",    "1a345", "123456"};
     std::mt19937 random(20240315);
     while (draws.size() < 1000) {
         std::string draw(5, '0');
@@ -46,12 +47,30 @@ DrawTable testDraws() {
 // or not finite (the one-draw path), "" from a division by about zero, comparisons, and formulas
 // the blocks do not run at all.
 TEST(BlockFormula, CodesOfEveryKernelAreFormulaDigits) {
-    const std::vector<std::string> formulas{
-        "ABCDE",      "A-B",          "A*0-0",        "0*-A",          "A/3",           "A/7000",
-        "AB/CDE00",   "ABCDE*99999",  "A*B*C*D*E*99999*99999*99999",  "10000000000005*A",
-        "1000000000000*A+5", "12345678901234*A/2", "E/99999999/99999999", "1/AB00000/CD000000/E0000000",
-        "A/B",        "A/B0+C",       "A/0",          "A-B<C",         "A>=B*2",        "2525-B/1",
-        "999999999999999*999999999999999*999999999999999*AB", "A$B", "x+A", "AB+(C*D)-E/3"};
+    const std::vector<std::string> formulas{"ABCDE",
+                                            "A-B",
+                                            "A*0-0",
+                                            "0*-A",
+                                            "A/3",
+                                            "A/7000",
+                                            "AB/CDE00",
+                                            "ABCDE*99999",
+                                            "A*B*C*D*E*99999*99999*99999",
+                                            "10000000000005*A",
+                                            "1000000000000*A+5",
+                                            "12345678901234*A/2",
+                                            "E/99999999/99999999",
+                                            "1/AB00000/CD000000/E0000000",
+                                            "A/B",
+                                            "A/B0+C",
+                                            "A/0",
+                                            "A-B<C",
+                                            "A>=B*2",
+                                            "2525-B/1",
+                                            "999999999999999*999999999999999*999999999999999*AB",
+                                            "A$B",
+                                            "x+A",
+                                            "AB+(C*D)-E/3"};
     const DrawTable table = testDraws();
     for (const block_kernel::Kernel kernel : kernels()) {
         BlockFormula formula(kernel);
@@ -60,13 +79,15 @@ TEST(BlockFormula, CodesOfEveryKernelAreFormulaDigits) {
             for (const int count : {0, 1, 3, 5, 10, 12})
                 for (std::size_t first = 0; first < table.size(); first += BlockFormula::kBlockDraws) {
                     std::vector<int> draws;
-                    for (std::size_t i = first; i < table.size() && draws.size() < BlockFormula::kBlockDraws; ++i)
+                    for (std::size_t i = first; i < table.size() && draws.size() < BlockFormula::kBlockDraws;
+                         ++i)
                         draws.push_back(static_cast<int>(i));
                     unsigned masks[BlockFormula::kBlockDraws];
                     formula.codeDigits(table, draws, count, masks);
                     for (std::size_t lane = 0; lane < draws.size(); ++lane) {
                         const std::string& draw = table.draw(static_cast<std::size_t>(draws[lane]));
-                        ASSERT_EQ(masks[lane], referenceBits(text, draw, count)) << text << " " << draw << " " << count;
+                        ASSERT_EQ(masks[lane], referenceBits(text, draw, count))
+                            << text << " " << draw << " " << count;
                     }
                 }
             for (const char* draw : {"12345", "00000", "12"})

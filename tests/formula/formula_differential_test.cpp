@@ -125,9 +125,10 @@ bool compareBlocks(const std::string& text, BlockFormula& block, const std::vect
                     kept += c;
             const unsigned expected = pickCodeDigits(kept, draws[i], count);
             if (masks[lane - static_cast<int>(first)] != expected) {
-                noteDifference(totals, "block: formula [" + text + "] draw " + draws[i] + ": value " + values[i] +
-                                           ", codes(" + std::to_string(count) + ") bits " + std::to_string(expected) +
-                                           " / " + std::to_string(masks[lane - static_cast<int>(first)]));
+                noteDifference(totals, "block: formula [" + text + "] draw " + draws[i] + ": value " +
+                                           values[i] + ", codes(" + std::to_string(count) + ") bits " +
+                                           std::to_string(expected) + " / " +
+                                           std::to_string(masks[lane - static_cast<int>(first)]));
                 return false;
             }
             totals.blockPairs.fetch_add(1, std::memory_order_relaxed);
@@ -137,7 +138,8 @@ bool compareBlocks(const std::string& text, BlockFormula& block, const std::vect
 }
 
 // One formula against `draws` draws, one at a time and in blocks; false at the first difference.
-bool compare(const std::string& text, ExpressionMaker& maker, BlockFormula& block, int draws, Totals& totals) {
+bool compare(const std::string& text, ExpressionMaker& maker, BlockFormula& block, int draws,
+             Totals& totals) {
     const PreparedFormula formula(text);
     totals.formulas.fetch_add(1, std::memory_order_relaxed);
     if (formula.compiled())
@@ -158,10 +160,10 @@ bool compare(const std::string& text, ExpressionMaker& maker, BlockFormula& bloc
         const std::string codes = formulaDigits(text, draw, count, keepOrder);
         const std::string compiledCodes = formula.digits(draw, count, keepOrder);
         if (value != compiledValue || error != compiledError || codes != compiledCodes) {
-            noteDifference(totals, "formula [" + text + "] draw " + draw + ": value " + value + " / " + compiledValue +
-                                       ", error " + error + " / " + compiledError + ", codes(" +
-                                       std::to_string(count) + (keepOrder ? ", kept" : "") + ") " + codes + " / " +
-                                       compiledCodes);
+            noteDifference(totals, "formula [" + text + "] draw " + draw + ": value " + value + " / " +
+                                       compiledValue + ", error " + error + " / " + compiledError +
+                                       ", codes(" + std::to_string(count) + (keepOrder ? ", kept" : "") +
+                                       ") " + codes + " / " + compiledCodes);
             return false;
         }
         totals.pairs.fetch_add(1, std::memory_order_relaxed);
@@ -194,8 +196,8 @@ TEST(FormulaDifferential, CompiledPathMatchesTheTextEvaluator) {
                 std::chrono::steady_clock::now() >= deadline)
                 return;
             const bool shaped = round % 4 != 3;
-            if (!compare(shaped ? source.randomFormula() : maker.expression(), maker, blocks[round % blocks.size()],
-                         shaped ? 200 : 20, totals))
+            if (!compare(shaped ? source.randomFormula() : maker.expression(), maker,
+                         blocks[round % blocks.size()], shaped ? 200 : 20, totals))
                 return;
         }
     };
