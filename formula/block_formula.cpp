@@ -50,6 +50,8 @@ std::string BlockFormula::digits(std::string_view draw, int count, bool keepOrde
 void BlockFormula::codeDigits(const DrawTable& table, std::span<const int> draws, int count,
                               unsigned* masks) const {
     const int lanes = static_cast<int>(draws.size());
+    if (lanes == 0)
+        return;
     std::uint32_t oneByOne = 0; // lanes for the one-draw path
     if (count > 0 && m_blockRuns) {
         block_kernel::Input input;

@@ -51,7 +51,8 @@ class BlockFormula {
     // Whether the formula runs in blocks; else every draw takes the one-draw path.
     bool blockRuns() const { return m_blockRuns; }
 
-    // codeDigits of the draws table.draw(draws[i]) into masks[i], at most kBlockDraws of them.
+    // codeDigits of the draws table.draw(draws[i]) into masks[i], for at most kBlockDraws draws;
+    // `masks` has room for kBlockDraws.
     void codeDigits(const DrawTable& table, std::span<const int> draws, int count, unsigned* masks) const;
     // The digits of formulaDigits(text(), draw, count) as bits (bit d for the digit d).
     unsigned codeDigits(std::string_view draw, int count) const;
