@@ -136,8 +136,9 @@ bool Application::start() {
     HttpClientOptions options;
     options.caFile = m_addresses.caFile;
     m_client = std::make_shared<HttpClient>(options);
-    const auto read = [client = m_client](const std::string& url, const CancellationToken* cancel) {
-        return pageReader(*client, cancel)(url);
+    const auto read = [client = m_client](const std::string& url, std::size_t replyLimit,
+                                          const CancellationToken* cancel) {
+        return pageReader(*client, cancel)(url, replyLimit);
     };
     m_history = std::make_unique<HistoryController>(*m_main, m_messages, read, m_addresses.dataEndpoint);
     m_planRun = std::make_unique<PlanRunController>(*m_main, *m_history, m_messages);

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/chat_settings.h"
 #include "app/program_location.h"
+#include "app/single_instance.h"
 #include "app/widgets/message_sink.h"
 #include "app/window_log.h"
 #include "net/self_update.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 
-    if (const auto replacement = ql::readReplacementArguments(arguments))
+    const std::optional<ql::Replacement> replacement = ql::readReplacementArguments(arguments);
+    if (replacement)
         removeReplacedExecutableLater(*replacement);
 
     ql::app::MessageBoxSink messages(nullptr);
@@ -64,8 +66,16 @@ int main(int argc, char** argv) {
                       ql::app::kDefaultMessageTitle);
         return 0;
     }
-    ql::app::Application program(QString::fromStdString(*location.recordFolder), messages,
-                                 ql::app::ServerAddresses::fromBuild(), location.portable());
+    const QString recordFolder = QString::fromStdString(*location.recordFolder);
+    // A second window on the record file would overwrite the first one's settings and lists.
+    ql::app::SingleInstance instance(recordFolder);
+    // Started by a self-update, the old program is still ending and holds the folder a moment longer.
+    if (!ql::app::claimOrSay(instance, messages,
+                             replacement ? ql::app::kReplacedProgramWait : std::chrono::milliseconds(0)))
+        return 0;
+    QObject::connect(&instance, &ql::app::SingleInstance::raiseRequested, &ql::app::raiseVisibleWindows);
+    ql::app::Application program(recordFolder, messages, ql::app::ServerAddresses::fromBuild(),
+                                 location.portable());
     program.setChatClasses(ql::app::chatClassSetting(chatClasses));
     QObject::connect(&program, &ql::app::Application::finished, &application, [] { QApplication::exit(0); });
     if (!program.start())

@@ -2,6 +2,7 @@
 // How the core reads an address: the body of the answer, or why none came. The network client
 // supplies one (net/plain_read.h); tests give a function over fixed replies.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct PageReply {
     const std::string* operator->() const { return &*body; }
 };
 
-using PageRead = std::function<PageReply(const std::string& url)>;
+// Reads `url`, keeping at most `replyLimit` bytes of the body: a longer answer is a failure. The
+// caller states the limit that fits what it fetches.
+using PageRead = std::function<PageReply(const std::string& url, std::size_t replyLimit)>;
 
 } // namespace ql

@@ -3,6 +3,7 @@
 #include "formula/formula_length.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace ql::cli {
 
@@ -34,6 +35,11 @@ long long Invocation::integer(std::string_view option, long long fallback, long 
     if (it == options.end())
         return fallback;
     return parseInteger(it->second, option, low, high);
+}
+
+double Invocation::number(std::string_view option, double fallback) const {
+    const auto it = options.find(option);
+    return it == options.end() ? fallback : parseNumber(it->second, option);
 }
 
 const std::string& Invocation::argument(std::size_t i, std::string_view what) const {
@@ -93,6 +99,14 @@ long long parseInteger(std::string_view text, std::string_view what, long long l
     if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < low || value > high)
         throw UsageError(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not '" + std::string(text) + "'");
+    return value;
+}
+
+double parseNumber(std::string_view text, std::string_view what) {
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+        throw UsageError(std::string(what) + " must be a number, not '" + std::string(text) + "'");
     return value;
 }
 

@@ -32,6 +32,8 @@ class Invocation {
     std::string value(std::string_view option, std::string_view fallback) const;
     // The option read as a whole number in [low, high]; a UsageError otherwise.
     long long integer(std::string_view option, long long fallback, long long low, long long high) const;
+    // The option read as a number (decimals and an exponent allowed); a UsageError otherwise.
+    double number(std::string_view option, double fallback) const;
 
     // Positional argument i; a UsageError naming `what` when it is missing.
     const std::string& argument(std::size_t i, std::string_view what) const;
@@ -64,6 +66,10 @@ Invocation parseArguments(const Command& command, const std::vector<std::string>
 
 // Reads a whole-number text argument in [low, high]; a UsageError naming `what` otherwise.
 long long parseInteger(std::string_view text, std::string_view what, long long low, long long high);
+
+// Reads a number text argument (decimals and an exponent allowed, nothing else); a UsageError
+// naming `what` otherwise.
+double parseNumber(std::string_view text, std::string_view what);
 
 // The formula text itself; a UsageError naming `what` when it is longer than formulas may be.
 const std::string& acceptedFormula(const std::string& text, std::string_view what);

@@ -10,8 +10,9 @@ namespace ql::cli {
 
 namespace {
 
-void openStore(TableStore& store, const std::string& path) {
-    if (!store.open(path))
+// Listing only reads: the file is opened read-only, so a file the user may not change lists too.
+void openStore(TableStore& store, const std::string& path, StoreAccess access) {
+    if (!store.open(path, access))
         throw UsageError(store.lastError());
 }
 
@@ -59,26 +60,28 @@ int runAdd(const Invocation& call, TableStore& store, Io& io) {
 
 int runDelete(const Invocation& call, TableStore& store, Io& io) {
     std::vector<std::int64_t> records;
+    if (!call.has("--all"))
+        records.push_back(parseInteger(call.argument(2, "RECORD or --all"), "RECORD", 1, INT32_MAX));
+    // The listing and the deletion are one change: what is deleted is what was listed.
+    const TableStore::ChangeLock lock = store.lockForChange();
+    if (!lock) {
+        io.err << "error: " << store.lastError() << '\n';
+        return 1;
+    }
     if (call.has("--all")) {
         const std::vector<Favourite> listed = call.has("--kind")
                                                   ? listFavouritesOfKind(store, call.value("--kind", ""))
                                                   : listFavourites(store);
         for (const Favourite& favourite : listed)
             records.push_back(favourite.record);
-    } else {
-        records.push_back(parseInteger(call.argument(2, "RECORD or --all"), "RECORD", 1, INT32_MAX));
     }
-    int deleted = 0;
-    for (const std::int64_t record : records) {
-        if (deleteFavourite(store, record)) {
-            ++deleted;
-        } else if (!store.lastError().empty()) {
-            io.err << "error: " << store.lastError() << '\n';
-            return 1;
-        }
+    const FavouriteDeletion deletion = deleteFavourites(store, records);
+    if (deletion.failed()) {
+        io.err << "error: " << deletion.error << '\n';
+        return 1;
     }
-    io.out << deleted << '\n';
-    return deleted == 0 && !call.has("--all") ? 1 : 0;
+    io.out << deletion.deleted << '\n';
+    return deletion.deleted == 0 && !call.has("--all") ? 1 : 0;
 }
 
 int runFavourite(const Invocation& call, Io& io) {
@@ -88,7 +91,7 @@ int runFavourite(const Invocation& call, Io& io) {
     if (action != "add" && action != "list" && action != "delete")
         throw UsageError("unknown favourite action '" + action + "' (add, list or delete)");
     TableStore store;
-    openStore(store, path);
+    openStore(store, path, action == "list" ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
     if (action == "add")
         return runAdd(call, store, io);
     if (action == "list") {

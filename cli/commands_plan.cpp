@@ -1,8 +1,8 @@
 // plan, verify and search: a plan run with its publication text, one formula's verification and
 // the formula search, all over the history on standard input.
 
-#include "base/number_text.h"
 #include "cli/command.h"
+#include "cli/formula_file.h"
 #include "cli/found_lines.h"
 #include "cli/history_input.h"
 #include "cli/json_writer.h"
@@ -18,7 +18,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -213,24 +212,6 @@ class EngineSearchHost final : public SearchHost {
     std::uint64_t m_formulas = 0;
 };
 
-// The formulas of a --formulas file, one a line; blank lines name none.
-std::vector<std::string> readFormulaFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw UsageError("cannot read the formula file " + path);
-    std::vector<std::string> formulas;
-    std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            continue;
-        acceptedFormula(line, "the formula on line " + std::to_string(number) + " of " + path);
-        formulas.push_back(std::move(line));
-    }
-    return formulas;
-}
-
 int runSearchCommand(const Invocation& call, Io& io) {
     call.expectAtMost(0);
     const bool fromFile = call.has("--formulas");
@@ -248,7 +229,7 @@ int runSearchCommand(const Invocation& call, Io& io) {
     settings.periodLength = options.periods;
     settings.codeCount = options.codes;
     settings.pairText = options.pair;
-    settings.threshold = readNumber(call.value("--threshold", "90"));
+    settings.threshold = call.number("--threshold", 90);
     settings.rows = std::make_shared<const std::vector<GridRow>>(history.rows);
     if (call.has("--max-rows"))
         settings.listLimit = static_cast<double>(call.integer("--max-rows", 0, 1, INT_MAX));

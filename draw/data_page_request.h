@@ -23,6 +23,10 @@ struct DrawFetch {
     History history;       // the records of the reply as the grid and the draw panel take them
 };
 
+// What a data page of `count` draws may take (a count of 0 is 100): far more than a record's
+// forty-odd bytes per draw, and room for a page around the payload.
+std::size_t dataPageReplyLimit(int count);
+
 // Requests the data page and reads the reply (as GBK) into records.
 DrawFetch fetchDrawHistory(const PageRead& read, std::string_view endpoint, std::string_view lotteryCode,
                            int count);

@@ -9,8 +9,8 @@ namespace {
 class FixedAnswer : public ql::HttpTransport {
   public:
     std::string answer;
-    std::string request(const ql::HttpRequest& request, const ql::CancellationToken*) override {
-        return request.method.empty() ? std::string("token") : answer;
+    ql::HttpResponse request(const ql::HttpRequest& request, const ql::CancellationToken*) override {
+        return {true, 200, request.method.empty() ? std::string("token") : answer, {}};
     }
 };
 

@@ -6,7 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string reply(reinterpret_cast<const char*>(data), size);
-    const ql::PageRead read = [&reply](const std::string&) -> std::optional<std::string> { return reply; };
+    const ql::PageRead read = [&reply](const std::string&, std::size_t) -> std::optional<std::string> {
+        return reply;
+    };
     const ql::TimeServiceUrls urls{"a", "b"};
     const ql::DateTime local{2023, 9, 14, 8, 48, 8};
     const ql::NetworkTime time = ql::startupNetworkTime(read, urls, [&] { return local; });

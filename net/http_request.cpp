@@ -36,12 +36,31 @@ void initialiseCurlOnce() {
 
 struct Transfer {
     std::string body;
+    std::size_t limit = kDefaultReplyLimit;
+    bool overLimit = false;
     const CancellationToken* cancel = nullptr;
 };
 
+// Appends a piece of the body; a piece that would take the body past its limit ends the
+// transfer (libcurl takes a short count as a write error).
 size_t collectBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
-    return size * count;
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > transfer.limit - transfer.body.size()) {
+        transfer.overLimit = true;
+        return 0;
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+// A readable size: whole kilobytes or megabytes when it is one.
+std::string sizeText(std::size_t bytes) {
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0)
+        return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " 字节";
 }
 
 // Called by libcurl at least once a second while the transfer waits, and on every piece read.
@@ -50,6 +69,10 @@ int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 } // namespace
+
+std::string replyTooLargeError(std::size_t limit) {
+    return "服务器的答复超过了 " + sizeText(limit) + " 的上限，已停止接收";
+}
 
 std::string urlHost(std::string_view url) {
     std::string_view host = hostPart(url);
@@ -129,6 +152,7 @@ HttpResponse HttpClient::perform(const HttpTransfer& transfer, const Cancellatio
     }
     Transfer state;
     state.cancel = cancel;
+    state.limit = transfer.replyLimit;
     curl_slist* headers = nullptr;
     for (const std::string& line : transfer.headerLines)
         headers = curl_slist_append(headers, line.c_str());
@@ -139,6 +163,8 @@ HttpResponse HttpClient::perform(const HttpTransfer& transfer, const Cancellatio
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(seconds) * 1000L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collectBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    // An answer that announces a longer body is refused before any of it is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.replyLimit));
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
@@ -176,8 +202,12 @@ HttpResponse HttpClient::perform(const HttpTransfer& transfer, const Cancellatio
         response.ok = true;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
         response.body = std::move(state.body);
+    } else if (cancelled(cancel)) {
+        response.error = "cancelled";
+    } else if (state.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
+        response.error = replyTooLargeError(transfer.replyLimit);
     } else {
-        response.error = cancelled(cancel) ? "cancelled" : curl_easy_strerror(code);
+        response.error = curl_easy_strerror(code);
     }
     if (logEnabled(LogCategory::Net))
         logLine(LogCategory::Net,
@@ -188,20 +218,21 @@ HttpResponse HttpClient::perform(const HttpTransfer& transfer, const Cancellatio
     return response;
 }
 
-std::string HttpClient::request(const HttpRequest& request, const CancellationToken* cancel) {
+HttpResponse HttpClient::request(const HttpRequest& request, const CancellationToken* cancel) {
     const bool post = request.method == "POST";
     if (!post && !request.method.empty() && request.method != "GET")
-        return {};
+        return {false, 0, {}, "unsupported method " + request.method};
     const std::string host = urlHost(request.url);
     const int port = urlPort(request.url);
     if (host.empty() || port == 0)
-        return {};
+        return {false, 0, {}, "no host or port in the address"};
 
     HttpTransfer transfer;
     transfer.url = "http://" + host + ":" + std::to_string(port) + urlPath(request.url);
     transfer.method = post ? "POST" : "GET";
     transfer.userAgent = std::string(kRequestAgent);
     transfer.timeoutSeconds = request.timeoutSeconds;
+    transfer.replyLimit = request.replyLimit;
     transfer.cookies = true;
     transfer.proxy = replaceAll(request.proxy, " ", "");
     std::string headers = completeHeaders(request.headers, request.url);
@@ -217,8 +248,7 @@ std::string HttpClient::request(const HttpRequest& request, const CancellationTo
     // libcurl would otherwise hold a larger body back for a "100 Continue" the server never sends.
     transfer.headerLines.emplace_back("Expect:");
 
-    HttpResponse response = perform(transfer, cancel);
-    return response.ok ? std::move(response.body) : std::string();
+    return perform(transfer, cancel);
 }
 
 std::string httpRequest(HttpTransport& client, std::string_view url, std::string_view method,
@@ -231,7 +261,8 @@ std::string httpRequest(HttpTransport& client, std::string_view url, std::string
     request.headers = std::string(headers);
     request.body = std::string(body);
     request.timeoutSeconds = timeoutSeconds;
-    return client.request(request, cancel);
+    HttpResponse response = client.request(request, cancel);
+    return response.ok ? std::move(response.body) : std::string();
 }
 
 } // namespace ql

@@ -4,6 +4,7 @@
 
 #include "base/cancellation.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 namespace ql {
 
 inline constexpr int kDefaultRequestSeconds = 90;
+// Every request bounds the reply it keeps: a caller states what it fetches; this bound holds
+// for anything that states nothing.
+inline constexpr std::size_t kDefaultReplyLimit = 1 << 20;
 inline constexpr std::string_view kRequestAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
 // Host of a URL: after a leading "http://" (any case) up to the next "/", otherwise before the
@@ -33,14 +37,23 @@ struct HttpRequest {
     std::string headers; // extra lines, each ending in "\r\n"
     std::string body;    // the form body of a POST
     int timeoutSeconds = kDefaultRequestSeconds;
+    std::size_t replyLimit = kDefaultReplyLimit; // bytes of the reply body; more fails the request
+};
+
+struct HttpResponse {
+    bool ok = false; // an answer arrived completely (whatever its status)
+    long status = 0;
+    std::string body;
+    std::string error; // why not, when !ok
 };
 
 // Whatever performs a request; the remote query takes one so tests can answer without a wire.
 class HttpTransport {
   public:
     virtual ~HttpTransport() = default;
-    // The response body whatever the status; empty on failure, time-out or cancellation.
-    virtual std::string request(const HttpRequest& request, const CancellationToken* cancel = nullptr) = 0;
+    // The response whatever its status; not ok (with the reason) on failure, time-out,
+    // cancellation or a reply beyond the request's limit.
+    virtual HttpResponse request(const HttpRequest& request, const CancellationToken* cancel = nullptr) = 0;
 };
 
 struct HttpClientOptions {
@@ -63,14 +76,13 @@ struct HttpTransfer {
     bool cookies = false;         // take part in the client's shared cookie store
     bool followRedirects = false; // up to five, HTTP and HTTPS only
     bool httpsAllowed = false;
+    // Bytes of the body kept at most: a longer answer (announced or arriving) ends the transfer
+    // as a failure, and what had arrived is freed.
+    std::size_t replyLimit = kDefaultReplyLimit;
 };
 
-struct HttpResponse {
-    bool ok = false; // an answer arrived completely (whatever its status)
-    long status = 0;
-    std::string body;
-    std::string error; // why not, when !ok
-};
+// The failure text of a reply beyond `limit` bytes.
+std::string replyTooLargeError(std::size_t limit);
 
 // The network client of the program: one shared cookie store for every request it makes. Requests
 // may run on several threads at once; each has its own connection and only the cookies are shared,
@@ -82,7 +94,7 @@ class HttpClient : public HttpTransport {
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    std::string request(const HttpRequest& request, const CancellationToken* cancel = nullptr) override;
+    HttpResponse request(const HttpRequest& request, const CancellationToken* cancel = nullptr) override;
 
     // A transfer bounded by its time-out and the token; never throws.
     HttpResponse perform(const HttpTransfer& transfer, const CancellationToken* cancel = nullptr);
@@ -95,7 +107,8 @@ class HttpClient : public HttpTransport {
     std::unique_ptr<Share> m_share;
 };
 
-// The named operation: a request through the client, 90 seconds when no time-out is given.
+// The named operation: a request through the client, 90 seconds when no time-out is given. The
+// body of the answer, or empty when the request failed.
 std::string httpRequest(HttpTransport& client, std::string_view url, std::string_view method,
                         std::string_view proxy, std::string_view headers, std::string_view body,
                         int timeoutSeconds = kDefaultRequestSeconds,

@@ -12,7 +12,7 @@ namespace {
 std::optional<DateTime> readService(const PageRead& read, const std::string& url, TimeService service) {
     if (url.empty())
         return std::nullopt;
-    const PageReply reply = read(url);
+    const PageReply reply = read(url, kTimeReplyLimit);
     if (!reply)
         return std::nullopt;
     return readServiceTime(timeServiceValue(*reply, service));

@@ -4,6 +4,7 @@
 #include "base/time_text.h"
 #include "net/plain_read.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct TimeServiceUrls {
 
 // The services of the server this program is built for.
 TimeServiceUrls defaultTimeServiceUrls();
+
+// A time reply is a short object holding one time text; a page around it still fits.
+inline constexpr std::size_t kTimeReplyLimit = 64 * 1024;
 
 inline constexpr std::string_view kTimeStatusA = "正在获取网络时间...";
 inline constexpr std::string_view kTimeStatusB = "正在获取网络时间2...";

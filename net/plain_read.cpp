@@ -2,9 +2,11 @@
 
 namespace ql {
 
-HttpResponse plainRead(HttpClient& client, std::string_view url, const CancellationToken* cancel) {
+HttpResponse plainRead(HttpClient& client, std::string_view url, std::size_t replyLimit,
+                       const CancellationToken* cancel) {
     HttpTransfer transfer;
     transfer.url = std::string(url);
+    transfer.replyLimit = replyLimit;
     transfer.timeoutSeconds = client.options().plainReadSeconds;
     transfer.followRedirects = true;
     transfer.httpsAllowed = true;
@@ -12,8 +14,8 @@ HttpResponse plainRead(HttpClient& client, std::string_view url, const Cancellat
 }
 
 PageRead pageReader(HttpClient& client, const CancellationToken* cancel) {
-    return [&client, cancel](const std::string& url) -> PageReply {
-        HttpResponse response = plainRead(client, url, cancel);
+    return [&client, cancel](const std::string& url, std::size_t replyLimit) -> PageReply {
+        HttpResponse response = plainRead(client, url, replyLimit, cancel);
         if (!response.ok)
             return PageReply::failed(std::move(response.error));
         return std::optional<std::string>(std::move(response.body));

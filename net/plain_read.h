@@ -13,8 +13,10 @@
 
 namespace ql {
 
-// The answer whatever its status (error pages included, as a browser shows them).
-HttpResponse plainRead(HttpClient& client, std::string_view url, const CancellationToken* cancel = nullptr);
+// The answer whatever its status (error pages included, as a browser shows them); a body longer
+// than `replyLimit` bytes fails the read.
+HttpResponse plainRead(HttpClient& client, std::string_view url, std::size_t replyLimit,
+                       const CancellationToken* cancel = nullptr);
 
 // A PageRead over the client; the token, when given, must outlive the function.
 PageRead pageReader(HttpClient& client, const CancellationToken* cancel = nullptr);

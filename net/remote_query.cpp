@@ -26,16 +26,23 @@ RemoteQuery::RemoteQuery(HttpTransport& transport, QueryConfig config, std::uint
 
 int RemoteQuery::remoteQuery(std::string_view sql, std::string_view mode, const CancellationToken* cancel) {
     m_rows.clear();
+    m_failure.clear();
     HttpRequest tokenRequest;
     tokenRequest.url = m_config.queryEndpoint + "?a=5";
-    const std::string token = m_transport.request(tokenRequest, cancel);
+    tokenRequest.replyLimit = kTokenReplyLimit;
+    HttpResponse token = m_transport.request(tokenRequest, cancel);
     if (cancelled(cancel))
         return 0;
+    // Without a token the query would only be refused, after another full wait on a silent server.
+    if (!token.ok) {
+        m_failure = std::move(token.error);
+        return 0;
+    }
 
     QueryRequest inner;
     inner.database = m_config.queryDatabase;
     inner.sql = std::string(sql);
-    inner.token = token;
+    inner.token = std::move(token.body);
     inner.mode = std::string(mode);
     const int offset = effectiveScrambleOffset(m_config.scrambleOffset);
 
@@ -43,11 +50,16 @@ int RemoteQuery::remoteQuery(std::string_view sql, std::string_view mode, const 
     post.url = m_config.queryEndpoint;
     post.method = "POST";
     post.body = "a=B&m=" + scrambleParameter(composeQueryRequest(inner), offset, m_random);
-    const std::string answer = m_transport.request(post, cancel);
+    post.replyLimit = kQueryReplyLimit;
+    HttpResponse answer = m_transport.request(post, cancel);
     if (cancelled(cancel))
         return 0;
+    if (!answer.ok) {
+        m_failure = std::move(answer.error);
+        return 0;
+    }
 
-    QueryReply reply = parseQueryReply(answer);
+    QueryReply reply = parseQueryReply(answer.body);
     if (reply.code < 0)
         return reply.code;
     m_rows = std::move(reply.rows);

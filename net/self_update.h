@@ -88,7 +88,9 @@ long long headerContentLength(std::string_view header);
 // The status text of a write: "升级中   " + received ÷ length × 100 rounded to one decimal + "%".
 std::string updateProgressText(long long received, long long contentLength);
 
-// The detached signature of the update file lies at its address plus ".sig".
+// The detached signature of the update file lies at its address plus ".sig"; its reply is 64
+// bytes, or 128 hexadecimal digits and a line break.
+inline constexpr std::size_t kSignatureReplyLimit = 1024;
 std::string updateSignatureUrl(std::string_view updateUrl);
 // 64 raw bytes, or 128 hexadecimal digits (a final line break allowed); nothing otherwise.
 std::optional<std::string> readSignature(std::string_view bytes);

@@ -2,6 +2,8 @@
 
 #include "store/table_store.h"
 
+#include <algorithm>
+
 namespace ql {
 namespace {
 
@@ -36,6 +38,12 @@ Favourite currentFavourite(const TableStore& store) {
 
 FavouriteAdd addFavourite(TableStore& store, std::string_view kind, const Favourite& favourite) {
     FavouriteAdd result;
+    // The duplicate test and the add are one change: no other process adds in between.
+    const TableStore::ChangeLock lock = store.lockForChange();
+    if (!lock) {
+        result.message = store.lastError();
+        return result;
+    }
     const std::string key = favouriteKey(kind);
     store.goToFirst();
     if (store.find([&](const TableStore& record) {
@@ -76,10 +84,20 @@ std::vector<Favourite> listFavouritesOfKind(TableStore& store, std::string_view 
     return listed;
 }
 
-bool deleteFavourite(TableStore& store, std::int64_t record) {
-    if (!store.goToBookmark(record) || !isFavouriteKey(store.read(kKeyField)))
-        return false;
-    return store.markDeleted() && store.purgeDeleted();
+FavouriteDeletion deleteFavourites(TableStore& store, const std::vector<std::int64_t>& records) {
+    const TableStore::ChangeLock lock = store.lockForChange();
+    if (!lock)
+        return {0, store.lastError()};
+    std::vector<std::int64_t> favourites;
+    for (const std::int64_t record : records)
+        if (std::find(favourites.begin(), favourites.end(), record) == favourites.end() &&
+            store.goToBookmark(record) && isFavouriteKey(store.read(kKeyField)))
+            favourites.push_back(record);
+    if (favourites.empty())
+        return {};
+    if (!store.deleteRecords(favourites))
+        return {0, store.lastError()};
+    return {static_cast<int>(favourites.size()), {}};
 }
 
 } // namespace ql

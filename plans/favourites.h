@@ -42,8 +42,15 @@ std::vector<Favourite> listFavourites(TableStore& store);
 // The favourites of one kind, newest first.
 std::vector<Favourite> listFavouritesOfKind(TableStore& store, std::string_view kind);
 
-// Deletes the favourite with that record number; false when there is none (or it is no favourite)
-// or the store failed (its lastError says why).
-bool deleteFavourite(TableStore& store, std::int64_t record);
+struct FavouriteDeletion {
+    int deleted = 0;   // favourites removed from the file
+    std::string error; // the store's reason when the deletion failed; nothing was removed then
+    bool failed() const { return !error.empty(); }
+};
+
+// Deletes the favourites with these record numbers in one change of the file: all of them, or
+// none when the store fails. Numbers that name no record, or a record that is no favourite, are
+// passed over.
+FavouriteDeletion deleteFavourites(TableStore& store, const std::vector<std::int64_t>& records);
 
 } // namespace ql

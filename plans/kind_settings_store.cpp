@@ -1,5 +1,6 @@
 #include "plans/kind_settings_store.h"
 
+#include "base/gbk.h"
 #include "store/table_store.h"
 
 namespace ql {
@@ -19,11 +20,16 @@ bool findKindRecord(TableStore& store, std::string_view recordKey) {
 
 std::string saveKindSettings(TableStore& store, std::string_view recordKey, const PlanSettings& settings,
                              std::span<const FoundRowTexts> rows) {
+    // The look-up and the three fields are one change: all of them are written, or none.
+    const TableStore::ChangeLock lock = store.lockForChange();
+    if (!lock)
+        return std::string(kSaveFailedMessage) + store.lastError();
     if (!findKindRecord(store, recordKey))
         return std::string(kSaveNotFoundMessage);
-    const FormulaListFields fields = splitFormulaListText(buildFormulaListText(rows));
-    if (!store.write(kSettingsField, buildPlanSettingsText(settings)) ||
-        !store.writeBytes(kRemarkField, fields.remark) || !store.writeBytes(kExtraField, fields.extra))
+    FormulaListFields fields = splitFormulaListText(buildFormulaListText(rows));
+    if (!store.writeFields({{kSettingsField, utf8ToGbk(buildPlanSettingsText(settings))},
+                            {kRemarkField, std::move(fields.remark)},
+                            {kExtraField, std::move(fields.extra)}}))
         return std::string(kSaveFailedMessage) + store.lastError();
     return {};
 }

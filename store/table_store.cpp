@@ -1,11 +1,15 @@
 #include "store/table_store.h"
 
 #include "base/gbk.h"
+#include "store/file_lock.h"
 #include "store/file_replace.h"
+#include "store/record_file_check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,11 +32,6 @@ std::vector<std::int64_t> firstRecords(std::int64_t count) {
     for (std::size_t i = 0; i < indexes.size(); ++i)
         indexes[i] = static_cast<std::int64_t>(i);
     return indexes;
-}
-
-std::int64_t fileSizeOf(int fd) {
-    struct stat status;
-    return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
 }
 
 } // namespace
@@ -61,116 +60,164 @@ bool TableStore::open(const std::string& path, StoreAccess access) {
     m_access = access;
     m_path = path;
     m_realPath = path;
+    m_lockDepth = 0;
+    m_lockHeld = false;
     ignoreFileSizeSignal();
 
-    // O_NONBLOCK keeps a FIFO in place of the file from blocking the open; it is refused below.
-    const int mode = access == StoreAccess::ReadOnly ? O_RDONLY : O_RDWR;
-    int fd;
-    do
-        fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return fail("不存在");
-        if (error == EISDIR)
-            return fail("是一个文件夹，不是记录文件");
-        return fail((access == StoreAccess::ReadOnly ? "无法打开：" : "无法以读写方式打开：") +
-                    systemReason(error));
-    }
-    FileDescriptor file(fd);
-    struct stat status;
-    if (::fstat(fd, &status) != 0)
-        return fail("无法读取文件信息：" + systemReason(errno));
-    if (!S_ISREG(status.st_mode))
-        return fail("不是普通文件，不能作为记录文件");
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const auto fileSize = static_cast<std::int64_t>(status.st_size);
-
-    std::string bytes;
-    std::string error;
-    const std::size_t fixedPart =
-        std::min<std::size_t>(kDescriptorsOffset, static_cast<std::size_t>(fileSize));
-    if (!readAt(fd, bytes, fixedPart, 0, error))
-        return fail(error);
-    if (const std::size_t announced = announcedHeaderSize(bytes); announced > bytes.size()) {
-        const auto available = std::min<std::size_t>(announced, static_cast<std::size_t>(fileSize));
-        if (!readAt(fd, bytes, available, 0, error))
-            return fail(error);
-    }
-    const auto damaged = [this](const std::string& reason) {
-        m_fd.reset();
-        m_header = {};
-        return fail(
-            reason +
-            "。文件已损坏或不是本程序的记录文件；请从备份恢复，或将它移走后重新启动程序以建立默认设置");
-    };
-    HeaderReading reading = readStoreHeader(bytes);
-    if (!reading.ok)
-        return damaged(reading.error);
-    m_header = std::move(reading.header);
+    FileDescriptor file;
+    FileCheck check = openAndCheck(path, access, file);
+    if (!check.failure.empty())
+        return fail(check.failure);
+    if (access == StoreAccess::ReadOnly && check.header.count > check.wholeRecords)
+        return fail(incompleteFile(check.header.count, check.wholeRecords) +
+                    "。只读打开时不作修复；程序以读写方式打开它时会先备份再修复");
+    m_header = std::move(check.header);
     m_fd = std::move(file);
-
-    // The records part agrees with the header when it holds the counted records, plus at most
-    // the one record an interrupted addRecord leaves uncounted at the end. More than that means
-    // a count too low: the next record added would overwrite a record that is there.
-    const std::int64_t recordBytes = fileSize - static_cast<std::int64_t>(m_header.size());
-    const std::int64_t wholeRecords = recordBytes / m_header.recordLength;
-    if (recordBytes > (static_cast<std::int64_t>(m_header.count) + 1) * m_header.recordLength)
-        return damaged("文件头之后有 " + std::to_string(recordBytes) + " 字节，比文件头记录的 " +
-                       std::to_string(m_header.count) + " 条记录（每条 " +
-                       std::to_string(m_header.recordLength) + " 字节）多出一条以上");
-    if (const std::string wrong = checkRecordNumbers(std::min<std::int64_t>(m_header.count, wholeRecords));
-        !wrong.empty())
-        return damaged(wrong);
-
-    if (access == StoreAccess::ReadOnly) {
-        if (m_header.count > wholeRecords) {
-            fail("不完整：文件头记录了 " + std::to_string(m_header.count) + " 条记录，但文件中只有 " +
-                 std::to_string(wholeRecords) +
-                 " 条完整记录。只读打开时不作修复；程序以读写方式打开它时会先备份再修复");
-            m_fd.reset();
-            m_header = {};
-            return false;
-        }
+    if (access == StoreAccess::ReadOnly)
         return true;
-    }
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
         m_realPath = resolved;
         std::free(resolved);
     }
-    removeLeftoverTemporaries(m_realPath);
-    if (m_header.count > wholeRecords && !repairShortCount(fileSize, wholeRecords)) {
+    // Leftovers and the repair are only touched under the lock: another process's change in
+    // progress has its temporary file beside the record file too.
+    const bool ready = [this] {
+        // A file that needs the repair is taken as it is here; a change refuses one.
+        if (!takeChangeLock(false))
+            return false;
+        ++m_lockDepth;
+        const ChangeLock lock(this);
+        removeLeftoverTemporaries(m_realPath);
+        const FileCheck now = checkRecordFile(m_fd.get());
+        if (!now.failure.empty())
+            return fail(now.failure);
+        return m_header.count <= now.wholeRecords || repairShortCount(now.fileSize, now.wholeRecords);
+    }();
+    if (!ready) {
         m_fd.reset();
         m_header = {};
         return false;
     }
+    m_position = 0;
     return true;
 }
 
-std::string TableStore::checkRecordNumbers(std::int64_t records) const {
-    // Numbers are given in rising order, never 0, and always below the next one to give; records
-    // read from the wrong place break this at once. Read in batches of whole records.
-    const std::int64_t batchRecords = std::max<std::int64_t>(1, (1 << 18) / m_header.recordLength);
-    std::string batch;
-    std::string error;
-    std::int64_t previous = 0;
-    for (std::int64_t first = 0; first < records; first += batchRecords) {
-        const std::int64_t count = std::min(batchRecords, records - first);
-        if (!readAt(m_fd.get(), batch, static_cast<std::size_t>(count * m_header.recordLength),
-                    recordOffset(first), error))
-            return error;
-        for (std::int64_t i = 0; i < count; ++i) {
-            const std::int32_t stored = loadInt32(batch, static_cast<std::size_t>(i * m_header.recordLength));
-            const std::int64_t number = std::abs(static_cast<std::int64_t>(stored));
-            if (number <= previous || number >= m_header.nextNumber)
-                return "第 " + std::to_string(first + i + 1) + " 条记录的记录号 " + std::to_string(stored) +
-                       " 不合理（应大于前一条的 " + std::to_string(previous) +
-                       "，小于文件头中的下一个记录号 " + std::to_string(m_header.nextNumber) + "）";
-            previous = number;
+TableStore::ChangeLock::~ChangeLock() {
+    if (m_store)
+        m_store->releaseChangeLock();
+}
+
+TableStore::ChangeLock TableStore::lockForChange() {
+    if (refuseChange())
+        return {};
+    if (m_lockDepth == 0 && !takeChangeLock())
+        return {};
+    ++m_lockDepth;
+    return ChangeLock(this);
+}
+
+void TableStore::releaseChangeLock() {
+    if (--m_lockDepth > 0)
+        return;
+    if (m_lockHeld)
+        unlockFile(m_fd.get());
+    m_lockHeld = false;
+}
+
+bool TableStore::takeChangeLock(bool wholeRecordsRequired) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + m_lockWait;
+    const auto unlock = [this] {
+        if (m_lockHeld)
+            unlockFile(m_fd.get());
+        m_lockHeld = false;
+    };
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        std::string error;
+        const LockOutcome outcome =
+            lockFile(m_fd.get(), LockKind::Exclusive, std::max(left, std::chrono::milliseconds(0)), error);
+        if (outcome == LockOutcome::TimedOut) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(m_lockWait.count()) / 1000.0);
+            return fail(std::string("正被另一个程序修改，等待 ") + seconds +
+                        " 秒后仍未轮到本程序；这次修改没有进行，请稍后再试");
         }
+        if (outcome == LockOutcome::Failed)
+            return fail(error);
+        m_lockHeld = outcome == LockOutcome::Locked;
+        const std::optional<FileIdentity> atPath = identityOf(m_realPath);
+        if (atPath && atPath == identityOf(m_fd.get())) {
+            if (rereadHeader(wholeRecordsRequired))
+                return true;
+            unlock();
+            return false;
+        }
+        // Another process replaced the file since this store opened it: its lock guards the new
+        // one, and a change to the old one would be lost.
+        unlock();
+        if (!atPath)
+            return fail("已被移走或删除，不能再修改");
+        if (!switchToFileAtPath())
+            return false;
     }
-    return {};
+}
+
+bool TableStore::switchToFileAtPath() {
+    FileDescriptor file;
+    FileCheck check = openAndCheck(m_realPath, m_access, file);
+    if (!check.failure.empty())
+        return fail(check.failure);
+    if (check.header.count > check.wholeRecords)
+        return fail(incompleteFile(check.header.count, check.wholeRecords));
+    // The current record stays current by its number: indexes change with the other's change.
+    const std::int64_t current = isAfterLast() ? 0 : bookmark();
+    m_fd = std::move(file);
+    m_header = std::move(check.header);
+    m_position = m_header.count;
+    if (current > 0)
+        m_position = indexOfNumber(current).value_or(m_header.count);
+    return true;
+}
+
+bool TableStore::rereadHeader(bool wholeRecordsRequired) {
+    std::string bytes;
+    std::string error;
+    if (!readAt(m_fd.get(), bytes, m_header.size(), 0, error))
+        return fail(error);
+    HeaderReading reading = readStoreHeader(bytes);
+    if (!reading.ok)
+        return fail(reading.error + std::string(kDamageAdvice));
+    if (reading.header.size() != m_header.size() || reading.header.recordLength != m_header.recordLength)
+        return fail("的字段布局被另一个程序改变了" + std::string(kDamageAdvice));
+    const std::int64_t fileSize = fileSizeOf(m_fd.get());
+    if (wholeRecordsRequired && fileSize < recordOffset(reading.header.count))
+        return fail(
+            incompleteFile(reading.header.count, (fileSize - recordOffset(0)) / m_header.recordLength));
+    m_header = std::move(reading.header);
+    m_position = std::min<std::int64_t>(m_position, m_header.count);
+    return true;
+}
+
+void TableStore::takeInOutsideChanges() {
+    if (!isOpen() || m_lockDepth > 0)
+        return;
+    // Only a look, never a wait: a change another process is making right now is taken in at
+    // the next look. The look leaves lastError as it was.
+    std::string error;
+    const LockOutcome outcome = tryLockFile(m_fd.get(), LockKind::Shared, error);
+    if (outcome != LockOutcome::Locked && outcome != LockOutcome::Unsupported)
+        return;
+    const std::string keptError = m_lastError;
+    const std::optional<FileIdentity> atPath = identityOf(m_realPath);
+    const bool replaced = atPath && atPath != identityOf(m_fd.get());
+    if (!replaced)
+        rereadHeader(true);
+    if (outcome == LockOutcome::Locked)
+        unlockFile(m_fd.get());
+    if (replaced)
+        switchToFileAtPath();
+    m_lastError = keptError;
 }
 
 bool TableStore::repairShortCount(std::int64_t fileSize, std::int64_t wholeRecords) {
@@ -200,14 +247,23 @@ bool TableStore::repairShortCount(std::int64_t fileSize, std::int64_t wholeRecor
 }
 
 bool TableStore::rewrite(const std::string& header, const std::vector<std::int64_t>& sources,
-                         const FieldPatch& patch, std::string& error) {
+                         const std::vector<FieldPatch>& patches, std::string& error) {
     struct stat status;
     if (::fstat(m_fd.get(), &status) != 0) {
         error = "无法读取文件信息：" + systemReason(errno);
         return false;
     }
     TemporaryFile fresh;
-    if (!fresh.create(m_realPath, status.st_mode, error) || !writeAt(fresh.fd(), header, 0, error))
+    if (!fresh.create(m_realPath, status.st_mode, error))
+        return false;
+    // The new file is locked before it takes the path: a process that opens it from then on
+    // waits until this change is over.
+    if (m_lockHeld && tryLockFile(fresh.fd(), LockKind::Exclusive, error) != LockOutcome::Locked) {
+        if (error.empty())
+            error = "无法锁定新写的文件";
+        return false;
+    }
+    if (!writeAt(fresh.fd(), header, 0, error))
         return false;
     // Records go out in batches, so a large file never has to fit in memory at once.
     constexpr std::size_t kBatch = 1 << 18;
@@ -218,8 +274,9 @@ bool TableStore::rewrite(const std::string& header, const std::vector<std::int64
         if (!readAt(m_fd.get(), record, static_cast<std::size_t>(m_header.recordLength),
                     recordOffset(sources[i]), error))
             return false;
-        if (static_cast<std::int64_t>(i) == patch.index)
-            record.replace(static_cast<std::size_t>(patch.offset), patch.bytes.size(), patch.bytes);
+        for (const FieldPatch& patch : patches)
+            if (static_cast<std::int64_t>(i) == patch.index)
+                record.replace(static_cast<std::size_t>(patch.offset), patch.bytes.size(), patch.bytes);
         batch += record;
         if (batch.size() >= kBatch || i + 1 == sources.size()) {
             if (!writeAt(fresh.fd(), batch, batchStart, error))
@@ -233,11 +290,16 @@ bool TableStore::rewrite(const std::string& header, const std::vector<std::int64
     if (!replaced.valid())
         return false;
     // The new file is in place; `error` still tells when the rename could not be made durable.
+    // The old one's lock ends here (not only when the last descriptor of it is closed, which a
+    // forked child may still hold): a process waiting there finds the new file at the path.
+    if (m_lockHeld)
+        unlockFile(m_fd.get());
     m_fd = std::move(replaced);
     return true;
 }
 
 void TableStore::goToFirst() {
+    takeInOutsideChanges();
     m_position = 0;
 }
 
@@ -318,16 +380,27 @@ bool TableStore::refuseChange() const {
 }
 
 bool TableStore::writeBytes(int field, std::string_view gbk) {
-    const FieldDescriptor* descriptor = currentField(field);
-    if (!descriptor || refuseChange())
+    return writeFields({{field, std::string(gbk)}});
+}
+
+bool TableStore::writeFields(const std::vector<FieldBytes>& fields) {
+    const ChangeLock lock = lockForChange();
+    if (!lock)
         return false;
     // A field can straddle two pages of the file, and a write cut short between them would
     // leave half the old value and half the new: the file is written anew instead.
-    const FieldPatch patch{m_position, descriptor->offset,
-                           fitToWidth(gbk, static_cast<std::size_t>(descriptor->width))};
+    std::vector<FieldPatch> patches;
+    for (const FieldBytes& value : fields) {
+        const FieldDescriptor* descriptor = currentField(value.field);
+        if (!descriptor)
+            return false;
+        patches.push_back({m_position, descriptor->offset,
+                           fitToWidth(value.gbk, static_cast<std::size_t>(descriptor->width))});
+    }
     std::string error;
-    return rewrite(m_header.bytes, firstRecords(m_header.count), patch, error) && error.empty() ? true
-                                                                                                : fail(error);
+    return rewrite(m_header.bytes, firstRecords(m_header.count), patches, error) && error.empty()
+               ? true
+               : fail(error);
 }
 
 bool TableStore::writeCounts(std::int32_t count, std::int32_t nextNumber, std::string& error) {
@@ -338,7 +411,8 @@ bool TableStore::writeCounts(std::int32_t count, std::int32_t nextNumber, std::s
 }
 
 bool TableStore::addRecord(const std::vector<std::string>& values) {
-    if (refuseChange())
+    const ChangeLock lock = lockForChange();
+    if (!lock)
         return false;
     if (m_header.count == INT32_MAX || m_header.nextNumber == INT32_MAX)
         return fail("已经没有可用的记录号，不能再添加记录");
@@ -395,31 +469,40 @@ bool TableStore::isDeleted() const {
     return number && *number < 0;
 }
 
-bool TableStore::goToBookmark(std::int64_t number) {
-    if (!isOpen() || number <= 0)
-        return false;
+std::optional<std::int64_t> TableStore::indexOfNumber(std::int64_t number) const {
+    if (number <= 0)
+        return std::nullopt;
     std::int64_t low = 0;
     std::int64_t high = m_header.count;
     while (low < high) {
         const std::int64_t middle = low + (high - low) / 2;
         const std::optional<std::int32_t> stored = storedNumber(middle);
         if (!stored)
-            return false;
+            return std::nullopt;
         const std::int64_t value = std::abs(static_cast<std::int64_t>(*stored));
-        if (value == number) {
-            m_position = middle;
-            return true;
-        }
+        if (value == number)
+            return middle;
         if (value < number)
             low = middle + 1;
         else
             high = middle;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool TableStore::goToBookmark(std::int64_t number) {
+    if (!isOpen() || number <= 0)
+        return false;
+    takeInOutsideChanges();
+    const std::optional<std::int64_t> index = indexOfNumber(number);
+    if (index)
+        m_position = *index;
+    return index.has_value();
 }
 
 bool TableStore::markDeleted() {
-    if (refuseChange())
+    const ChangeLock lock = lockForChange();
+    if (!lock)
         return false;
     if (isAfterLast())
         return fail("没有当前记录");
@@ -439,7 +522,12 @@ bool TableStore::markDeleted() {
 }
 
 bool TableStore::purgeDeleted() {
-    if (refuseChange())
+    return deleteRecords({});
+}
+
+bool TableStore::deleteRecords(const std::vector<std::int64_t>& numbers) {
+    const ChangeLock lock = lockForChange();
+    if (!lock)
         return false;
     std::vector<std::int64_t> survivors;
     std::int64_t survivorsBeforePosition = 0;
@@ -447,7 +535,8 @@ bool TableStore::purgeDeleted() {
         const std::optional<std::int32_t> number = storedNumber(index);
         if (!number)
             return false;
-        if (*number >= 0) {
+        const bool goes = *number < 0 || std::find(numbers.begin(), numbers.end(), *number) != numbers.end();
+        if (!goes) {
             survivors.push_back(index);
             if (index < m_position)
                 ++survivorsBeforePosition;

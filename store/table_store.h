@@ -3,10 +3,17 @@
 // numbers that never change and are never reused. Every change reaches the disk before the call
 // that makes it returns; a failed change is reported and leaves the file as it was, and a change
 // cut short by a crash leaves the file as it was or as changed, never in between.
+//
+// Several processes may share the file. Each change holds the file's lock from the reading it
+// builds on to its last write, and works on the file as it is at that moment: a file that another
+// process replaced is opened anew, and the record count is read again. Readers always see whole
+// changes, and a scan that starts (goToFirst, goToBookmark) sees the changes made before it.
 
 #include "store/posix_file.h"
+#include "store/record_file_check.h"
 #include "store/store_format.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,7 +23,14 @@
 
 namespace ql {
 
-enum class StoreAccess { ReadWrite, ReadOnly };
+// How long a change waits while another process changes the same file before it gives up.
+inline constexpr std::chrono::milliseconds kStoreLockWait{5000};
+
+// One field of the current record and the GBK bytes it is to hold.
+struct FieldBytes {
+    int field = 0;
+    std::string gbk;
+};
 
 // What opening changed in a file whose header counts more records than it holds whole.
 struct StoreRepair {
@@ -35,6 +49,25 @@ class TableStore {
     // Evaluated with the record under test as the current record.
     using Condition = std::function<bool(const TableStore&)>;
 
+    // The file's change lock while it lives (see lockForChange); false when it was not taken.
+    class ChangeLock {
+      public:
+        ChangeLock() = default;
+        ChangeLock(ChangeLock&& other) noexcept : m_store(other.m_store) { other.m_store = nullptr; }
+        ChangeLock& operator=(ChangeLock&&) = delete;
+        ~ChangeLock();
+        explicit operator bool() const { return m_store != nullptr; }
+
+      private:
+        friend class TableStore;
+        explicit ChangeLock(TableStore* store) : m_store(store) {}
+        TableStore* m_store = nullptr;
+    };
+
+    TableStore() = default;
+    TableStore(const TableStore&) = delete;
+    TableStore& operator=(const TableStore&) = delete;
+
     // Opens the file; the current record becomes the first one. Damage fails with the reason in
     // lastError and leaves the file untouched. For reading and writing, temporary files that an
     // interrupted change left beside it are removed, and the one repair is made: a file that
@@ -44,12 +77,22 @@ class TableStore {
     bool isOpen() const { return m_fd.valid(); }
     bool isReadOnly() const { return m_access == StoreAccess::ReadOnly; }
 
+    // Takes the file's change lock for a change made of several calls (a look-up and the change
+    // it decides, say): no other process changes the file until the lock goes, and the store
+    // works on the file as it is now. Every change below takes the lock itself when its caller
+    // holds none. A lock that another process holds is waited for up to lockWait(); false (with
+    // the reason in lastError) when it stays taken or the store is read-only.
+    [[nodiscard]] ChangeLock lockForChange();
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+    std::chrono::milliseconds lockWait() const { return m_lockWait; }
+
     // The repair the last open made, if any, for the window to show (see repairNotice).
     const std::optional<StoreRepair>& repair() const { return m_repair; }
 
     // Why the last failing operation failed, naming the file.
     const std::string& lastError() const { return m_lastError; }
 
+    // Takes in what other processes changed since the last look, as goToBookmark does.
     void goToFirst();
     void goToLast();
     void skip();
@@ -69,6 +112,8 @@ class TableStore {
     // anew beside the old one and renamed into place, so a crash leaves the old value or the new.
     bool write(int field, std::string_view text);
     bool writeBytes(int field, std::string_view gbk);
+    // Several fields of the current record in one replacement of the file: all or none.
+    bool writeFields(const std::vector<FieldBytes>& fields);
 
     // Appends a record with the next record number; values fill fields 1, 2, ... in order.
     bool addRecord(const std::vector<std::string>& values);
@@ -83,6 +128,10 @@ class TableStore {
     // Removes every record marked deleted. The current record stays current when it survives,
     // otherwise the next surviving record does.
     bool purgeDeleted();
+    // Marks the records with these numbers deleted and removes every record marked deleted, in
+    // one replacement of the file: when it fails, no record is marked or removed. Numbers that no
+    // record has are passed over. The position moves as with purgeDeleted.
+    bool deleteRecords(const std::vector<std::int64_t>& numbers);
 
     const StoreHeader& header() const { return m_header; }
     std::int32_t recordCount() const { return m_header.count; }
@@ -93,11 +142,20 @@ class TableStore {
     bool fail(std::string what) const;
     std::int64_t recordOffset(std::int64_t index) const;
     std::optional<std::int32_t> storedNumber(std::int64_t index) const;
+    std::optional<std::int64_t> indexOfNumber(std::int64_t number) const;
     const FieldDescriptor* currentField(int field) const;
     bool refuseChange() const;
     bool writeCounts(std::int32_t count, std::int32_t nextNumber, std::string& error);
-    std::string checkRecordNumbers(std::int64_t records) const;
     bool repairShortCount(std::int64_t fileSize, std::int64_t wholeRecords);
+
+    // Taking in what other processes did: the lock of a change, a look before a scan, the file
+    // now at the path in place of the one this store has open, the header read again.
+    bool takeChangeLock(bool wholeRecordsRequired = true);
+    void releaseChangeLock();
+    void takeInOutsideChanges();
+    bool switchToFileAtPath();
+    bool rereadHeader(bool wholeRecordsRequired);
+
     // Bytes put over one record of a rewritten file: its index in the new file, the offset
     // within the record.
     struct FieldPatch {
@@ -108,8 +166,8 @@ class TableStore {
     // Writes the file anew beside the old one with `header` and the old records at the indexes
     // `sources`, patched, and renames it into place. True once the new file is in place (and the
     // store reads it); `error` may still say the rename could not be made durable.
-    bool rewrite(const std::string& header, const std::vector<std::int64_t>& sources, const FieldPatch& patch,
-                 std::string& error);
+    bool rewrite(const std::string& header, const std::vector<std::int64_t>& sources,
+                 const std::vector<FieldPatch>& patches, std::string& error);
 
     FileDescriptor m_fd;
     StoreAccess m_access = StoreAccess::ReadWrite;
@@ -119,6 +177,9 @@ class TableStore {
     std::int64_t m_position = 0; // index of the current record; m_header.count means after last
     std::optional<StoreRepair> m_repair;
     mutable std::string m_lastError;
+    std::chrono::milliseconds m_lockWait = kStoreLockWait;
+    int m_lockDepth = 0;     // ChangeLocks alive
+    bool m_lockHeld = false; // the file system keeps locks and this store holds one on m_fd
 };
 
 } // namespace ql

@@ -28,6 +28,8 @@ namespace {
 
 // The main window's four advert slots, then the start window's picture.
 constexpr std::size_t kAdvertSlots = 5;
+// An advert picture fills a box of a few hundred pixels a side.
+constexpr std::size_t kAdvertPictureLimit = 4 << 20;
 
 } // namespace
 
@@ -69,8 +71,10 @@ void Bootstrap::bootstrap(const ui::UiHandover& ui) {
     if (ui.cancelled())
         return;
     if (rows < 1) {
+        // The status line has room for one sentence; the reason goes to its tool tip.
         ui.apply([&] {
             m_start.showStatus(kStatusNoServer);
+            m_start.status->setToolTip(ui::qt(query.failure()));
             m_start.retry->show();
         });
         return;
@@ -163,7 +167,7 @@ void Bootstrap::loadAdverts(const ui::UiHandover& ui, const std::string& advertL
         const std::vector<std::string> parts = splitText(entry, "*");
         if (parts.size() != 3)
             break;
-        const PageReply picture = read(parts[1]);
+        const PageReply picture = read(parts[1], kAdvertPictureLimit);
         if (ui.cancelled())
             return;
         const std::size_t target = slot++;

@@ -30,7 +30,9 @@ void ClockCalibration::calibrate(const std::string& serviceAUrl) {
     // The clock the draw clock runs on, so a test's clock is calibrated too.
     m_worker.start([this, serviceAUrl, clock = m_clock.clock()](const ui::UiHandover& ui) {
         const CancellationToken* token = &ui.token();
-        const PageRead read = [this, token](const std::string& url) { return m_read(url, token); };
+        const PageRead read = [this, token](const std::string& url, std::size_t replyLimit) {
+            return m_read(url, replyLimit, token);
+        };
         const Calibration result = calibrateClock(read, serviceAUrl, clock);
         const bool applied = ui.apply([&] {
             m_clock.setClockOffset(result.clockOffset);

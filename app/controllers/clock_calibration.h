@@ -20,7 +20,7 @@ class SettingsPage;
 class ClockCalibration : public QObject {
     Q_OBJECT
   public:
-    using Read = std::function<PageReply(const std::string&, const CancellationToken*)>;
+    using Read = std::function<PageReply(const std::string&, std::size_t, const CancellationToken*)>;
 
     ClockCalibration(SettingsPage& page, DrawClockController& clock, MessageSink& messages, Read read);
     ~ClockCalibration() override; // stops its worker first

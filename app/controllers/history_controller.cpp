@@ -28,7 +28,9 @@ void HistoryController::stop() {
 }
 
 PageRead HistoryController::readerFor(const CancellationToken* token) const {
-    return [read = m_read, token](const std::string& url) { return read(url, token); };
+    return [read = m_read, token](const std::string& url, std::size_t replyLimit) {
+        return read(url, replyLimit, token);
+    };
 }
 
 void HistoryController::startFetch(int count) {

@@ -26,8 +26,9 @@ inline constexpr int kFullHistoryCount = 100;
 class HistoryController : public QObject {
     Q_OBJECT
   public:
-    // `read` performs a plain read with a cancellation token; `endpoint` is the data page.
-    using CancellableRead = std::function<PageReply(const std::string&, const CancellationToken*)>;
+    // `read` performs a plain read of at most the given bytes with a cancellation token; `endpoint`
+    // is the data page.
+    using CancellableRead = std::function<PageReply(const std::string&, std::size_t, const CancellationToken*)>;
 
     HistoryController(MainWindow& window, MessageSink& messages, CancellableRead read, std::string endpoint);
     ~HistoryController() override; // stops its worker first

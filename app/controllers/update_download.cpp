@@ -33,6 +33,9 @@ UpdateDownload::UpdateDownload(HttpClient& client, ProcessLauncher& launcher, St
     : QObject(parent), m_client(client), m_launcher(launcher), m_status(std::move(status)),
       m_verification(std::move(verification)), m_limits(limits), m_socket(new QTcpSocket(this)) {
     m_socket->setObjectName(QStringLiteral("客户1"));
+    // Arrivals are written out every few of them; a bounded socket buffer keeps what waits for the
+    // next write bounded too, and lets the sender wait while the disk catches up.
+    m_socket->setReadBufferSize(kUpdateSocketBuffer);
     m_connectTimer.setSingleShot(true);
     m_downloadTimer.setSingleShot(true);
     connect(m_socket, &QTcpSocket::connected, this, &UpdateDownload::onConnected);
@@ -141,7 +144,8 @@ void UpdateDownload::verify() {
     m_verifier =
         std::make_unique<ui::Worker>(this, [this, signatureUrl, target = m_target,
                                             verification = m_verification](const ui::UiHandover& handover) {
-            const HttpResponse answer = plainRead(m_client, signatureUrl, &handover.token());
+            const HttpResponse answer =
+                plainRead(m_client, signatureUrl, kSignatureReplyLimit, &handover.token());
             std::string signature;
             if (answer.ok && answer.status == 200)
                 signature = readSignature(answer.body).value_or(std::string());

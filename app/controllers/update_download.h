@@ -29,6 +29,9 @@ class Worker;
 
 namespace ql::app {
 
+// Bytes the update socket holds before the program reads them.
+inline constexpr qint64 kUpdateSocketBuffer = 256 * 1024;
+
 struct UpdateDownloadLimits {
     int connectMilliseconds = 30000;   // from the start until the connection stands
     int downloadMilliseconds = 600000; // from the start until the last byte has arrived

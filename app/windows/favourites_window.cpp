@@ -135,11 +135,17 @@ void FavouritesWindow::useSelected() {
 void FavouritesWindow::deleteListed() {
     if (!m_messages.ask(ui::qt(kDeleteListedQuestion)))
         return;
-    // A row whose record is gone already (the file was changed elsewhere) leaves the list too.
-    while (list->rowCount() > 0) {
-        deleteFavourite(m_store, recordOf(0));
-        list->removeRow(0);
+    std::vector<std::int64_t> records;
+    for (int row = 0; row < list->rowCount(); ++row)
+        records.push_back(recordOf(row));
+    // All listed favourites go in one change of the file, or none; a row whose record is gone
+    // already (the file was changed elsewhere) leaves the list too.
+    const FavouriteDeletion deletion = deleteFavourites(m_store, records);
+    if (deletion.failed()) {
+        m_messages.show(ui::qt(deletion.error));
+        return;
     }
+    list->setRowCount(0);
 }
 
 void FavouritesWindow::deleteSelected() {
@@ -148,7 +154,10 @@ void FavouritesWindow::deleteSelected() {
         m_messages.show(ui::qt(kNothingSelectedMessage));
         return;
     }
-    if (!deleteFavourite(m_store, recordOf(row)))
+    const FavouriteDeletion deletion = deleteFavourites(m_store, {recordOf(row)});
+    if (deletion.failed())
+        m_messages.show(ui::qt(deletion.error));
+    if (deletion.deleted == 0)
         return;
     list->removeRow(row);
     if (list->rowCount() > 0)

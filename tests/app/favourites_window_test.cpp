@@ -39,6 +39,14 @@ class FavouritesWindowTest : public ::testing::Test {
         return std::make_unique<FavouritesWindow>(*m_main.formulaPage, m_store, m_messages,
                                                   [this] { ++m_plans; });
     }
+    // The engine, a process of its own, on the same file.
+    QString engine(const QStringList& arguments) {
+        QProcess run;
+        run.start(QStringLiteral(QL_ENGINE_PROGRAM), arguments);
+        EXPECT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        return QString::fromUtf8(run.readAllStandardOutput());
+    }
     // The engine reads the file as it stands after each step.
     void expectDumpable() {
         QProcess dump;
@@ -162,6 +170,49 @@ TEST_F(FavouritesWindowTest, DeleteOneNeedsASelectionAndDeleteAllAsksFirst) {
     window->deleteLink->clicked();
     EXPECT_EQ(window->list->rowCount(), 0);
     EXPECT_TRUE(m_messages.shown.isEmpty());
+}
+
+// The engine changes the file while the window is open: the window lists what it added, and its
+// own changes build on the file as the engine left it.
+TEST_F(FavouritesWindowTest, ChangesOfAnotherProcessAreSeenAndKept) {
+    const auto window = open();
+    window->keep->click(); // "A+B", record 17
+    engine({"favourite", "add", path(), "--kind", "二星计划", "--formula", "E-D"});
+    window->showAll->click();
+    EXPECT_EQ(column(window->list, 0), (QStringList{"E-D", "A+B"}));
+    engine({"favourite", "delete", path(), "17"}); // the file is written anew
+    window->formula->setText("C");
+    window->keep->click();
+    window->showAll->click();
+    EXPECT_EQ(column(window->list, 0), (QStringList{"C", "E-D"}));
+    EXPECT_EQ(column(window->list, 4), (QStringList{"19", "18"}));
+    expectDumpable();
+}
+
+// While another process holds the file for a change, the window's delete waits its bound, then
+// says so and keeps the list and the file as they were.
+TEST_F(FavouritesWindowTest, ADeleteThatCannotBeMadeIsReportedAndKeepsTheList) {
+    const auto window = open();
+    for (const char* formula : {"A", "B"}) {
+        window->formula->setText(formula);
+        window->keep->click();
+    }
+    TableStore other;
+    ASSERT_TRUE(other.open(path().toStdString()));
+    const TableStore::ChangeLock busy = other.lockForChange();
+    ASSERT_TRUE(busy);
+    m_store.setLockWait(std::chrono::milliseconds(200));
+    m_messages.shown.clear();
+    window->list->selectRow(0);
+    window->deleteLink->clicked();
+    m_messages.answer = true;
+    window->deleteAllLink->clicked();
+    ASSERT_EQ(m_messages.shown.size(), 2);
+    for (const QString& message : m_messages.shown)
+        EXPECT_TRUE(message.contains("正被另一个程序修改")) << message.toStdString();
+    EXPECT_EQ(column(window->list, 0), (QStringList{"B", "A"}));
+    window->showAll->click();
+    EXPECT_EQ(window->list->rowCount(), 2);
 }
 
 } // namespace

@@ -70,6 +70,39 @@ TEST(HttpRequestWire, GetSendsTheAgentAndCompletedHeaders) {
     EXPECT_TRUE(hasLine(requests[1], "X-Extra: 1"));
 }
 
+// A reply longer than the request's limit fails as it arrives, whether its length is announced
+// or only shows as the bytes come; one exactly at the limit is whole.
+TEST(HttpRequestWire, RepliesBeyondTheLimitFail) {
+    constexpr std::size_t kLimit = 4096;
+    const struct {
+        std::uint64_t bytes;
+        bool announced;
+    } cases[] = {{kLimit, true},
+                 {kLimit, false},
+                 {kLimit + 1, true},
+                 {kLimit + 1, false},
+                 {std::uint64_t{1} << 30, true},
+                 {std::uint64_t{1} << 30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + (c.announced ? " announced" : " unannounced"));
+        LoopbackServer server(
+            [&c](const std::string&) { return LoopbackServer::Reply::filled(c.bytes, c.announced); });
+        HttpClient client;
+        HttpRequest request;
+        request.url = server.url("/x");
+        request.replyLimit = kLimit;
+        const HttpResponse response = client.request(request);
+        EXPECT_EQ(response.ok, c.bytes <= kLimit);
+        if (c.bytes <= kLimit) {
+            EXPECT_EQ(response.body, std::string(c.bytes, 'x'));
+        } else {
+            EXPECT_EQ(response.body, "");
+            EXPECT_EQ(response.error, replyTooLargeError(kLimit));
+        }
+    }
+    EXPECT_EQ(replyTooLargeError(4096), "服务器的答复超过了 4 KB 的上限，已停止接收");
+}
+
 TEST(HttpRequestWire, PostSendsTheFormHeadersOnlyWithABody) {
     LoopbackServer server([](const std::string&) { return LoopbackServer::answer("ok"); });
     HttpClient client;

@@ -1,7 +1,9 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for wire tests: one connection at a time, each request read
 // whole (header and Content-Length body), answered by a handler with canned bytes. An empty
-// answer keeps the connection open and silent until the server stops.
+// answer keeps the connection open and silent until the server stops. An answer may end in any
+// number of filler bytes, sent piece by piece until the client hangs up, so that a test can offer
+// a reply far larger than it could hold.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -21,7 +26,24 @@ namespace ql::test {
 
 class LoopbackServer {
   public:
-    using Handler = std::function<std::string(const std::string& request)>;
+    struct Reply {
+        Reply(std::string bytes) : head(std::move(bytes)) {} // NOLINT: canned bytes are a reply
+        Reply(const char* bytes) : head(bytes) {}            // NOLINT
+        // A 200 answer with a body of `bytes` filler bytes, its length announced or not (then the
+        // body ends when the connection does).
+        static Reply filled(std::uint64_t bytes, bool announced) {
+            Reply reply("HTTP/1.1 200 OK\r\n" +
+                        (announced ? "Content-Length: " + std::to_string(bytes) + "\r\n" : std::string()) +
+                        "Connection: close\r\n\r\n");
+            reply.filler = bytes;
+            return reply;
+        }
+        bool empty() const { return head.empty() && filler == 0; }
+
+        std::string head;
+        std::uint64_t filler = 0; // bytes of 'x' after `head`
+    };
+    using Handler = std::function<Reply(const std::string& request)>;
 
     explicit LoopbackServer(Handler handler) : m_handler(std::move(handler)) {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -96,6 +118,26 @@ class LoopbackServer {
         return headerEnd + 4 + std::strtoul(lower.c_str() + at + 17, nullptr, 10);
     }
 
+    // Sends the head, then the filler until it is all sent, the client has gone or the server stops.
+    void sendReply(int connection, const Reply& reply) {
+        if (::send(connection, reply.head.data(), reply.head.size(), MSG_NOSIGNAL) < 0)
+            return;
+        const std::string piece(65536, 'x');
+        for (std::uint64_t left = reply.filler; left > 0 && !m_stop;) {
+            pollfd p{connection, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t sent = ::send(connection, piece.data(),
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size())),
+                                        MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (sent <= 0)
+                return;
+            left -= static_cast<std::uint64_t>(sent);
+        }
+    }
+
     void serve() {
         while (waitReadable(m_listener)) {
             const int connection = ::accept(m_listener, nullptr, nullptr);
@@ -117,12 +159,12 @@ class LoopbackServer {
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(request);
             }
-            const std::string reply = m_handler(request);
+            const Reply reply = m_handler(request);
             if (reply.empty()) {
                 while (!m_stop) // silent: hold the connection until the server stops
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
             } else {
-                ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+                sendReply(connection, reply);
             }
             ::close(connection);
         }

@@ -56,7 +56,7 @@ struct FakeServices {
     std::vector<std::string> asked;
 
     PageRead reader() {
-        return [this](const std::string& url) -> std::optional<std::string> {
+        return [this](const std::string& url, std::size_t) -> std::optional<std::string> {
             asked.push_back(url);
             const auto found = replies.find(url);
             if (found == replies.end())

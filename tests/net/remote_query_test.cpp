@@ -16,11 +16,14 @@ class ScriptedTransport : public HttpTransport {
   public:
     std::string token = "tok42";
     std::string answer;
+    std::string tokenFailure; // not empty: the token request fails with it
     std::vector<HttpRequest> seen;
 
-    std::string request(const HttpRequest& request, const CancellationToken*) override {
+    HttpResponse request(const HttpRequest& request, const CancellationToken*) override {
         seen.push_back(request);
-        return request.method.empty() ? token : answer;
+        if (request.method.empty() && !tokenFailure.empty())
+            return {false, 0, {}, tokenFailure};
+        return {true, 200, request.method.empty() ? token : answer, {}};
     }
 };
 
@@ -38,10 +41,12 @@ TEST(RemoteQuery, SendsTheTokenGetThenTheScrambledPost) {
     EXPECT_EQ(transport.seen[0].url, "http://127.0.0.1:1/ql/WPasp2.asp?a=5");
     EXPECT_EQ(transport.seen[0].method, "");
     EXPECT_EQ(transport.seen[0].timeoutSeconds, 90);
+    EXPECT_EQ(transport.seen[0].replyLimit, kTokenReplyLimit);
     const HttpRequest& post = transport.seen[1];
     EXPECT_EQ(post.url, "http://127.0.0.1:1/ql/WPasp2.asp");
     EXPECT_EQ(post.method, "POST");
     EXPECT_EQ(post.timeoutSeconds, 90);
+    EXPECT_EQ(post.replyLimit, kQueryReplyLimit);
     ASSERT_EQ(post.body.rfind("a=B&m=", 0), 0u);
 
     // The server's side of the parameter gives back the four parts.
@@ -116,6 +121,39 @@ TEST(RemoteQuery, NoServerGivesNoRows) {
     RemoteQuery query(client, config);
     EXPECT_EQ(query.remoteQuery("select 推荐平台 from BZ where id=1"), 0);
     EXPECT_EQ(query.queryField(1, 1), "-1");
+}
+
+TEST(RemoteQuery, AFailedTokenRequestEndsTheQueryWithItsReason) {
+    ScriptedTransport transport;
+    transport.tokenFailure = "Timeout was reached";
+    transport.answer = composeQueryReply({{"1.2"}});
+    RemoteQuery query(transport, testConfig());
+    EXPECT_EQ(query.remoteQuery("select 1"), 0);
+    EXPECT_EQ(transport.seen.size(), 1u); // no query sent after it
+    EXPECT_EQ(query.failure(), "Timeout was reached");
+    EXPECT_EQ(query.queryField(1, 1), "-1");
+
+    transport.tokenFailure.clear();
+    EXPECT_EQ(query.remoteQuery("select 1"), 1);
+    EXPECT_EQ(query.failure(), "");
+}
+
+// The query page answers every request with more than its limit, announced or not: the query
+// fails at the token, having kept no more of it than the limit.
+TEST(RemoteQuery, AnOversizedTokenReplyEndsTheQuery) {
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced);
+        test::LoopbackServer server([announced](const std::string&) {
+            return test::LoopbackServer::Reply::filled(std::size_t{1} << 30, announced);
+        });
+        HttpClient client;
+        QueryConfig config = testConfig();
+        config.queryEndpoint = server.url("/ql/WPasp2.asp");
+        RemoteQuery query(client, config);
+        EXPECT_EQ(query.remoteQuery("select 1"), 0);
+        EXPECT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(query.failure(), replyTooLargeError(kTokenReplyLimit));
+    }
 }
 
 TEST(RemoteQuery, CancelledQueryStopsAfterTheToken) {

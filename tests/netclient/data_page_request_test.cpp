@@ -23,13 +23,16 @@ TEST(DataPageUrl, CodeAndCount) {
 
 TEST(FetchDrawHistory, ReadsTheGbkReplyIntoRecords) {
     std::vector<std::string> asked;
-    const PageRead read = [&](const std::string& url) -> std::optional<std::string> {
+    std::vector<std::size_t> limits;
+    const PageRead read = [&](const std::string& url, std::size_t limit) -> std::optional<std::string> {
         asked.push_back(url);
+        limits.push_back(limit);
         return utf8ToGbk(
             "开奖$20230914-003|12333|2023-09-14 01:10:00#20230914002|66--7|t#x#20230914-001|92828|t#$");
     };
     const DrawFetch fetch = fetchDrawHistory(read, "http://h/ql/1.asp", "qqffc", 0);
     EXPECT_EQ(asked, std::vector<std::string>{"http://h/ql/1.asp?c=qqffc&j=100"});
+    EXPECT_EQ(limits, std::vector<std::size_t>{dataPageReplyLimit(100)});
     ASSERT_TRUE(fetch.answered);
     ASSERT_TRUE(fetch.history.latest.has_value());
     EXPECT_EQ(fetch.history.latest->issue, "20230914-003");
@@ -41,9 +44,15 @@ TEST(FetchDrawHistory, ReadsTheGbkReplyIntoRecords) {
     EXPECT_EQ(fetch.history.rows[1].issue, "20230914-001");
 }
 
+TEST(FetchDrawHistory, ReplyLimitGrowsWithTheDrawsAskedFor) {
+    EXPECT_EQ(dataPageReplyLimit(1), 65536u + 2 * 256);
+    EXPECT_EQ(dataPageReplyLimit(0), dataPageReplyLimit(100));
+    EXPECT_EQ(dataPageReplyLimit(100), 65536u + 101 * 256);
+}
+
 TEST(FetchDrawHistory, NoAnswer) {
     const DrawFetch fetch =
-        fetchDrawHistory([](const std::string&) { return std::nullopt; }, "e", "cqssc", 1);
+        fetchDrawHistory([](const std::string&, std::size_t) { return std::nullopt; }, "e", "cqssc", 1);
     EXPECT_FALSE(fetch.answered);
     EXPECT_FALSE(fetch.history.latest.has_value());
     EXPECT_EQ(fetch.history.recordCount, 0);

@@ -19,11 +19,11 @@ TEST(PlainRead, ReadsBodiesWhateverTheStatus) {
         return LoopbackServer::answer("$20230914-001|12345|2023-09-14 00:00:00$");
     });
     HttpClient client;
-    const HttpResponse page = plainRead(client, server.url("/ql/1.asp?c=cqssc&j=1"));
+    const HttpResponse page = plainRead(client, server.url("/ql/1.asp?c=cqssc&j=1"), kDefaultReplyLimit);
     EXPECT_TRUE(page.ok);
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body, "$20230914-001|12345|2023-09-14 00:00:00$");
-    const HttpResponse missing = plainRead(client, server.url("/missing"));
+    const HttpResponse missing = plainRead(client, server.url("/missing"), kDefaultReplyLimit);
     EXPECT_TRUE(missing.ok);
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, "no such page");
@@ -37,18 +37,19 @@ TEST(PlainRead, FollowsRedirects) {
         return LoopbackServer::answer("moved here");
     });
     HttpClient client;
-    EXPECT_EQ(pageReader(client)(server.url("/old")).body, "moved here");
+    EXPECT_EQ(pageReader(client)(server.url("/old"), kDefaultReplyLimit).body, "moved here");
 }
 
 TEST(PlainRead, NoAnswerIsNothing) {
     HttpClient client({"", 1});
     const std::string closed = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/";
-    const PageReply refused = pageReader(client)(closed);
+    const PageReply refused = pageReader(client)(closed, kDefaultReplyLimit);
     EXPECT_FALSE(refused.body.has_value());
     EXPECT_FALSE(refused.error.empty()); // the reason reaches the caller
     LoopbackServer silent([](const std::string&) { return std::string(); });
-    EXPECT_FALSE(pageReader(client)(silent.url("/getSysTime.do")).body.has_value()); // the one-second bound
-    EXPECT_FALSE(pageReader(client)("ftp://127.0.0.1/x").body.has_value());
+    EXPECT_FALSE(pageReader(client)(silent.url("/getSysTime.do"), kDefaultReplyLimit)
+                     .body.has_value()); // the one-second bound
+    EXPECT_FALSE(pageReader(client)("ftp://127.0.0.1/x", kDefaultReplyLimit).body.has_value());
 }
 
 class PlainReadHttps : public ::testing::Test {
@@ -67,9 +68,10 @@ TEST_F(PlainReadHttps, TrustsTheConfiguredAuthority) {
     test::TlsLoopbackServer server(s_certificates,
                                    LoopbackServer::answer(R"({"currentTime":"2023-09-14 08:48:38"})"));
     HttpClient client({s_certificates.caFile, 5});
-    EXPECT_EQ(
-        pageReader(client)(server.url("/client.action?functionId=queryMaterialProducts&client=wh5")).body,
-        R"({"currentTime":"2023-09-14 08:48:38"})");
+    EXPECT_EQ(pageReader(client)(server.url("/client.action?functionId=queryMaterialProducts&client=wh5"),
+                                 kDefaultReplyLimit)
+                  .body,
+              R"({"currentTime":"2023-09-14 08:48:38"})");
 }
 
 TEST_F(PlainReadHttps, RefusesAPeerItCannotVerify) {
@@ -77,7 +79,7 @@ TEST_F(PlainReadHttps, RefusesAPeerItCannotVerify) {
     const test::TestCertificates other = test::makeTestCertificates(s_directory / "other");
     for (const std::string& caFile : {other.caFile, std::string()}) { // another authority; the system's
         HttpClient client({caFile, 5});
-        const HttpResponse response = plainRead(client, server.url("/"));
+        const HttpResponse response = plainRead(client, server.url("/"), kDefaultReplyLimit);
         EXPECT_FALSE(response.ok) << caFile;
         EXPECT_TRUE(response.body.empty()) << caFile;
     }

@@ -278,7 +278,7 @@ TEST_F(ServerIntegration, AWholeUpdate) {
     ASSERT_TRUE(download(updateRequest(updateUrl, 80), *target));
     EXPECT_EQ(readFile(*target), s_update);
 
-    const PageReply signatureReply = pageReader(client)(updateSignatureUrl(updateUrl));
+    const PageReply signatureReply = pageReader(client)(updateSignatureUrl(updateUrl), kDefaultReplyLimit);
     ASSERT_TRUE(signatureReply);
     const std::optional<std::string> signature = readSignature(*signatureReply);
     ASSERT_TRUE(signature.has_value());

@@ -154,7 +154,8 @@ TEST(ServerBehindNginx, TheProgramsClientWorksThroughTwoInstances) {
     }
 
     // The links the answers carry lead through the proxy too.
-    const HttpResponse update = plainRead(client, proxy + std::string(build::kUpdatePath));
+    const HttpResponse update =
+        plainRead(client, proxy + std::string(build::kUpdatePath), kDefaultReplyLimit);
     EXPECT_EQ(update.status, 200);
     EXPECT_GE(update.body.size(), 512000u);
 }

@@ -265,6 +265,79 @@ TEST_F(SeededStore, OpeningRemovesOnlyTheTemporariesOfInterruptedChanges) {
     EXPECT_FALSE(store.repair().has_value());
 }
 
+// Two stores on one file stand for two processes: flock locks belong to the open file, so they
+// exclude each other within one process as between two.
+TEST_F(SeededStore, AChangeWaitsItsBoundForAnotherOnesLockThenFailsChangingNothing) {
+    TableStore other;
+    ASSERT_TRUE(other.open(m_path));
+    const std::string before = fileBytes(m_path);
+    {
+        const TableStore::ChangeLock busy = other.lockForChange();
+        ASSERT_TRUE(busy);
+        m_store.setLockWait(std::chrono::milliseconds(300));
+        EXPECT_FALSE(m_store.addRecord({"收定位计划", "A"}));
+        EXPECT_NE(m_store.lastError().find("正被另一个程序修改，等待 0.3 秒后仍未轮到本程序"),
+                  std::string::npos)
+            << m_store.lastError();
+        m_store.goToFirst();
+        EXPECT_FALSE(m_store.write(2, "x"));
+        EXPECT_FALSE(m_store.purgeDeleted());
+        EXPECT_EQ(fileBytes(m_path), before);
+        // A change of several calls in the other store goes on: its lock nests.
+        EXPECT_TRUE(other.addRecord({"收定位计划", "B"}));
+    }
+    EXPECT_TRUE(m_store.addRecord({"收定位计划", "A"})) << m_store.lastError();
+    m_store.goToLast();
+    EXPECT_EQ(m_store.bookmark(), 18); // the other's record 17 is counted: the header was read again
+}
+
+// A store whose file another one wrote anew changes the new file, on the record it had current.
+TEST_F(SeededStore, AFileReplacedByAnotherIsOpenedAnewKeepingTheCurrentRecord) {
+    ASSERT_TRUE(m_store.addRecord({"收定位计划", "A"}));
+    ASSERT_TRUE(m_store.goToBookmark(17));
+    TableStore other;
+    ASSERT_TRUE(other.open(m_path));
+    ASSERT_TRUE(other.deleteRecords({3, 5})); // written anew: record 17 moves up two places
+    ASSERT_TRUE(m_store.write(2, "changed")) << m_store.lastError();
+    EXPECT_EQ(m_store.recordCount(), 15);
+
+    TableStore reader;
+    ASSERT_TRUE(reader.open(m_path, StoreAccess::ReadOnly));
+    ASSERT_TRUE(reader.goToBookmark(17));
+    EXPECT_EQ(reader.read(2), "changed");
+    EXPECT_FALSE(reader.goToBookmark(3));
+
+    // A record the other deleted meanwhile is no longer there to change.
+    ASSERT_TRUE(m_store.goToBookmark(17));
+    ASSERT_TRUE(other.deleteRecords({17}));
+    EXPECT_FALSE(m_store.write(2, "lost"));
+    EXPECT_NE(m_store.lastError().find("没有当前记录"), std::string::npos) << m_store.lastError();
+}
+
+// The other's changes show at the start of a scan, without a change of one's own.
+TEST_F(SeededStore, AScanSeesWhatAnotherAddedOrRemoved) {
+    TableStore other;
+    ASSERT_TRUE(other.open(m_path));
+    ASSERT_TRUE(other.addRecord({"收定位计划", "A"}));
+    m_store.goToFirst();
+    EXPECT_EQ(m_store.recordCount(), 17);
+    ASSERT_TRUE(other.deleteRecords({1, 17}));
+    EXPECT_TRUE(m_store.goToBookmark(2));
+    EXPECT_EQ(m_store.recordCount(), 15);
+    EXPECT_FALSE(m_store.goToBookmark(17));
+}
+
+// Several fields of a record change in one replacement of the file.
+TEST_F(SeededStore, SeveralFieldsAreWrittenTogether) {
+    ASSERT_TRUE(findKey("定位计划"));
+    ASSERT_TRUE(m_store.writeFields({{2, "a"}, {3, std::string(600, 'r')}, {4, "c"}}));
+    EXPECT_EQ(m_store.read(2), "a");
+    EXPECT_EQ(m_store.read(3), std::string(510, 'r'));
+    EXPECT_EQ(m_store.read(4), "c");
+    EXPECT_FALSE(m_store.writeFields({{2, "b"}, {7, "x"}})); // no field 7: nothing is written
+    EXPECT_EQ(m_store.read(2), "a");
+}
+
 // Runs `body` in a child whose files may not grow beyond `limit` bytes; returns its exit code.
 template <typename Body> int inChildWithFileSizeLimit(rlim_t limit, Body body) {
     const pid_t child = ::fork();

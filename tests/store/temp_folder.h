@@ -10,13 +10,15 @@
 #include <vector>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace ql::testing {
 
 class TempFolder {
   public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ql-store-XXXXXX").string();
+    // In the system's temporary folder, or in `parent`.
+    explicit TempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / "ql-store-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
@@ -34,6 +36,15 @@ class TempFolder {
   private:
     std::filesystem::path m_path;
 };
+
+// For tests of many changes whose speed is the disk's: a memory file system when there is one.
+inline std::filesystem::path memoryFolder() {
+    std::error_code error;
+    const std::filesystem::path shm = "/dev/shm";
+    return std::filesystem::is_directory(shm, error) && ::access(shm.c_str(), W_OK) == 0
+               ? shm
+               : std::filesystem::temp_directory_path();
+}
 
 // The names in the folder, sorted.
 inline std::vector<std::string> fileNames(const TempFolder& folder) {

@@ -1,0 +1,102 @@
+// The program against a server whose replies never end: each request keeps no more than its
+// limit, the program's resident memory stays under 200 MB, and the start window says what failed.
+
+#include "../net/loopback_server.h"
+#include "app/application.h"
+#include "app/controllers/bootstrap.h"
+#include "app/pages/draw_page.h"
+#include "app/windows/main_window.h"
+#include "app/windows/start_window.h"
+#include "draw/data_page_request.h"
+#include "net/query_layout.h"
+#include "net/remote_query.h"
+#include "pump_events.h"
+#include "recording_messages.h"
+#include "server_addresses.h"
+
+#include <ql_build_settings.h>
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace ql::app {
+namespace {
+
+using test::LoopbackServer;
+
+constexpr std::uint64_t kGigabyte = std::uint64_t{1} << 30;
+
+// The process's resident high-water mark from here on: the kernel's mark is reset first.
+class PeakMemory {
+  public:
+    PeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+    long megabytes() const {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stol(line.substr(6)) / 1024;
+        return -1;
+    }
+};
+
+// A sanitizer build keeps shadow memory and quarantined blocks: its marks say nothing of the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kResidentLimitMegabytes = LONG_MAX;
+#else
+constexpr long kResidentLimitMegabytes = 200;
+#endif
+
+bool startsWith(const std::string& request, const std::string& line) {
+    return request.rfind(line, 0) == 0;
+}
+
+TEST(WindowAgainstEndlessReplies, AnEndlessTokenReplyEndsTheQueryThere) {
+    LoopbackServer server([](const std::string&) { return LoopbackServer::Reply::filled(kGigabyte, false); });
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    const PeakMemory peak;
+    Application program(folder.path(), messages, test::addressesOf(server.url()));
+    ASSERT_TRUE(program.start());
+    auto* retry = program.startWindow().control<QPushButton>("重试按钮");
+    ASSERT_TRUE(test::pumpUntil([&] { return retry->isVisible(); }));
+    const auto* status = program.startWindow().control<QLabel>("开始状态标签");
+    EXPECT_EQ(status->text(), kStatusNoServer);
+    EXPECT_EQ(status->toolTip().toStdString(), replyTooLargeError(kTokenReplyLimit));
+    EXPECT_EQ(server.requests().size(), 1u); // the query itself is never sent
+    EXPECT_LT(peak.megabytes(), kResidentLimitMegabytes);
+}
+
+TEST(WindowAgainstEndlessReplies, AnEndlessDataPageIsReportedWhereTheHistoryWouldShow) {
+    LoopbackServer server([](const std::string& request) -> LoopbackServer::Reply {
+        if (startsWith(request, "GET /ql/WPasp2.asp?a=5 "))
+            return LoopbackServer::answer("token");
+        if (startsWith(request, "POST /ql/WPasp2.asp "))
+            return LoopbackServer::answer(
+                composeQueryReply({{std::string(build::kVersionText), "http://127.0.0.1:1/u", "", ""}}));
+        if (startsWith(request, "GET /getSysTime.do "))
+            return LoopbackServer::answer(
+                R"({"sysTime2":")" +
+                QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString() + "\"}");
+        return LoopbackServer::Reply::filled(kGigabyte, false); // the data page
+    });
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    const PeakMemory peak;
+    Application program(folder.path(), messages, test::addressesOf(server.url()));
+    ASSERT_TRUE(program.start());
+    const QLabel* loading = program.mainWindow().drawPage->loading;
+    const std::string failure = "读取失败：" + replyTooLargeError(dataPageReplyLimit(100));
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return loading->text().toStdString().find(failure) != std::string::npos;
+    })) << loading->text().toStdString();
+    EXPECT_LT(peak.megabytes(), kResidentLimitMegabytes);
+}
+
+} // namespace
+} // namespace ql::app

@@ -1,0 +1,221 @@
+// qingluan-engine given input it must not take: each case ends with one error line, a non-zero
+// exit and nothing on standard output, and the engine's peak memory (its resident high-water mark
+// as the kernel reports it to wait4) stays under 100 MB however much the input offers.
+
+#include "../store/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A sanitizer build's engine carries shadow memory and keeps freed blocks in quarantine: its
+// high-water mark says nothing of the program's, so only the exit and the error line are checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakLimitKb = LONG_MAX;
+#else
+constexpr long kPeakLimitKb = 100 * 1024;
+#endif
+
+struct EngineRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    long peakKb = 0; // ru_maxrss of the engine process
+};
+
+std::string readAll(int fd) {
+    std::string text;
+    char piece[65536];
+    for (ssize_t n; (n = ::read(fd, piece, sizeof piece)) > 0;)
+        text.append(piece, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// Runs the engine with `arguments`; `feed` writes its standard input until it is done or the
+// engine stops reading.
+// `asNobody`: root's engine runs as the user nobody, for whom a file of root's with mode 0444 is
+// read-only as for anyone but root.
+EngineRun runEngine(const std::vector<std::string>& arguments, const std::function<void(int fd)>& feed,
+                    bool asNobody = false) {
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(QL_ENGINE_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::thread feeder([&] {
+        feed(in[1]);
+        ::close(in[1]);
+    });
+    EngineRun run;
+    std::thread errors([&] { run.err = readAll(err[0]); });
+    run.out = readAll(out[0]);
+    errors.join();
+    feeder.join();
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakKb = usage.ru_maxrss;
+    return run;
+}
+
+// Writes `bytes` bytes of `fill` (stopping when the reader has gone).
+std::function<void(int)> repeated(char fill, std::size_t bytes) {
+    return [fill, bytes](int fd) {
+        const std::string piece(65536, fill);
+        for (std::size_t sent = 0; sent < bytes;) {
+            const ssize_t put = ::write(fd, piece.data(), std::min(piece.size(), bytes - sent));
+            if (put <= 0)
+                return;
+            sent += static_cast<std::size_t>(put);
+        }
+    };
+}
+
+// A payload of `bytes` bytes of `fill` between the two "$".
+std::function<void(int)> payloadOf(char fill, std::size_t bytes) {
+    return [fill, bytes](int fd) {
+        repeated('$', 1)(fd);
+        repeated(fill, bytes)(fd);
+        repeated('$', 1)(fd);
+    };
+}
+
+std::function<void(int)> fileContent(const std::string& path) {
+    return [path](int fd) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        [[maybe_unused]] const ssize_t put = ::write(fd, text.data(), text.size());
+    };
+}
+
+TEST(EngineInput, WhatItMustNotTakeEndsInOneErrorLineWithinBoundedMemory) {
+    ::signal(SIGPIPE, SIG_IGN); // an engine that stops reading early is the point
+    const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
+    const ql::testing::TempFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
+    // A regular file of a gigabyte of zero bytes and no line break, without the disk space.
+    const std::string endless = (folder / "one-line.txt").string();
+    {
+        std::ofstream{endless};
+        std::filesystem::resize_file(endless, std::size_t{1} << 30);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void(int)> input;
+        const char* error; // the start of the one error line
+    };
+    const std::vector<Case> cases = {
+        {"formulas from /dev/zero",
+         {"search", "--formulas", "/dev/zero"},
+         fileContent(history),
+         "error: the formula file /dev/zero is not a regular file"},
+        {"formulas from a folder",
+         {"search", "--formulas", folder.string()},
+         fileContent(history),
+         "error: the formula file "},
+        {"formulas on one endless line",
+         {"search", "--formulas", endless},
+         fileContent(history),
+         "error: the formula on line 1 of "},
+        {"a threshold that is no number",
+         {"search", "--threshold", "abc", "--seconds", "1"},
+         fileContent(history),
+         "error: --threshold must be a number, not 'abc'"},
+        {"100 MB of \"#\" on standard input",
+         {"plan"},
+         repeated('#', 100u << 20),
+         "error: standard input holds more than "},
+        {"a payload of 2 MB of \"#\"",
+         {"plan"},
+         payloadOf('#', 2u << 20),
+         "error: the history holds more than "},
+        {"a record of 4 MB of \"|\"",
+         {"plan"},
+         payloadOf('|', 4u << 20),
+         "error: record 0 of the history is longer than "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EngineRun run = runEngine(c.arguments, c.input);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_LT(run.peakKb, kPeakLimitKb);
+    }
+}
+
+// The bounds leave room for far more than a data page ever sends: a history just within them is
+// taken whole, in bounded memory too.
+TEST(EngineInput, AHistoryJustWithinTheBoundsIsTaken) {
+    const EngineRun run = runEngine({"plan", "--start-item", "99000"}, [](int fd) {
+        std::string text = "$20240315-100|93023|2024-03-15 16:40:00";
+        for (int i = 1; i < 100000; ++i)
+            text += "#20240315-" + std::to_string(i % 1000) + "|" + std::to_string(10000 + i % 90000);
+        text += "$";
+        [[maybe_unused]] const ssize_t put = ::write(fd, text.data(), text.size());
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out, "");
+    EXPECT_LT(run.peakKb, kPeakLimitKb);
+}
+
+// Commands that only read open the record file read-only: a file the user may not change lists
+// and dumps; a change to it is refused with the reason.
+TEST(EngineInput, ReadOnlyCommandsReadAFileTheUserMayNotChange) {
+    const ql::testing::TempFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    const std::string file = (folder / "planbook.ini").string();
+    const auto nothing = [](int) {};
+    ASSERT_EQ(runEngine({"store", "seed", file}, nothing).exitCode, 0);
+    ASSERT_EQ(
+        runEngine({"favourite", "add", file, "--kind", "定位计划", "--formula", "A+B"}, nothing).exitCode, 0);
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+
+    const EngineRun listed = runEngine({"favourite", "list", file}, nothing, true);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\"formula\": \"A+B\""), std::string::npos) << listed.out;
+    EXPECT_EQ(runEngine({"store", "dump", file}, nothing, true).exitCode, 0);
+    const EngineRun added =
+        runEngine({"favourite", "add", file, "--kind", "定位计划", "--formula", "C"}, nothing, true);
+    EXPECT_EQ(added.exitCode, 2);
+    EXPECT_NE(added.err.find("Permission denied"), std::string::npos) << added.err;
+}
+
+} // namespace
