@@ -1,5 +1,5 @@
-// server-load URL [--clients N] [--seconds S] [--slow N] [--normal N]: a load test of a running
-// qingluan-server on loopback, with its own small HTTP client so the client costs little of the
+// server-load URL [--clients N] [--seconds S] [--slow N] [--normal N] [--only TEXT] [--mode M]: a load test
+// of a running qingluan-server on loopback, with its own small HTTP client so the client costs little of the
 // machine it shares with the server.
 //
 // 1. Each page with N clients (default 20), first on kept-alive connections, then with a fresh
@@ -9,6 +9,10 @@
 //    200 slow clients (--slow) that hold connections open sending one header line every two
 //    seconds from other loopback addresses (127.0.0.2 to 127.0.0.9, as other hosts would): the
 //    throughput with them as a ratio of the throughput without.
+//
+// --only TEXT measures only the pages whose name holds TEXT (and /health, the floor) and skips
+// part 2; --mode kept-alive or --mode fresh measures only that kind of connection. A comparison
+// of two servers (bench/server_baseline.sh) takes each figure of both in turn this way.
 //
 // Start the server first, e.g. `qingluan-server --listen 127.0.0.1:8360 --data /tmp/d 2>/dev/null`.
 
@@ -31,6 +35,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -278,7 +283,8 @@ void print(const char* page, const char* mode, const Figures& f, double floor) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: server-load URL [--clients N] [--seconds S] [--slow N] [--normal N]\n");
+        std::fprintf(stderr, "usage: server-load URL [--clients N] [--seconds S] [--slow N] [--normal N] "
+                             "[--only TEXT] [--mode M]\n");
         return 2;
     }
     const std::string base = argv[1];
@@ -289,10 +295,16 @@ int main(int argc, char** argv) {
     g_port = std::atoi(base.c_str() + 17);
     int clients = 20, slow = 200, normal = 50;
     double seconds = 3;
+    std::string only, mode;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const double value = std::atof(argv[i + 1]);
-        if (option == "--clients")
+        if (option == "--only")
+            only = argv[i + 1];
+        else if (option == "--mode" &&
+                 (std::string_view(argv[i + 1]) == "kept-alive" || std::string_view(argv[i + 1]) == "fresh"))
+            mode = argv[i + 1];
+        else if (option == "--clients")
             clients = std::max(1, static_cast<int>(value));
         else if (option == "--seconds")
             seconds = std::clamp(value, 0.5, 300.0);
@@ -328,14 +340,23 @@ int main(int argc, char** argv) {
                 std::thread::hardware_concurrency(), clients, seconds);
     long failures = 0;
     for (const bool fresh : {false, true}) {
+        if (!mode.empty() && (mode == "fresh") != fresh)
+            continue;
         double floor = 0;
         for (const auto& page : pages) {
+            if (floor != 0 && std::string_view(page.name).find(only) == std::string_view::npos)
+                continue;
             const Figures f = run(page.work, clients, fresh, seconds);
             if (floor == 0)
                 floor = f.requestsPerSecond;
             print(page.name, fresh ? "fresh" : "kept-alive", f, floor);
             failures += f.failures;
         }
+    }
+
+    if (!only.empty() || !mode.empty()) {
+        std::printf("failures %ld\n", failures);
+        return failures == 0 ? 0 : 1;
     }
 
     // The program's mix: data page and query rounds in turn, kept alive as libcurl keeps them.

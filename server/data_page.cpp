@@ -24,8 +24,8 @@ void appendRecord(std::string& body, const ServedDraw& draw) {
 
 } // namespace
 
-PageReply dataPage(const DrawSource& draws, std::string_view code, std::string_view countText,
-                   long long now) {
+ServedPage dataPage(const DrawSource& draws, std::string_view code, std::string_view countText,
+                    long long now) {
     const LotteryKind* lottery = lotteryByCode(code);
     if (!lottery)
         return {404, "$$"};

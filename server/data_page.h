@@ -13,7 +13,7 @@ namespace ql {
 
 inline constexpr int kMaxDataPageCount = 2000;
 
-struct PageReply {
+struct ServedPage {
     int status = 200;
     std::string body;
     std::string contentType = "text/plain; charset=GBK";
@@ -23,6 +23,6 @@ struct PageReply {
 int dataPageCount(std::string_view text);
 
 // `code` and `count` are the texts of the keys "c" and "j"; `now` is civil seconds.
-PageReply dataPage(const DrawSource& draws, std::string_view code, std::string_view count, long long now);
+ServedPage dataPage(const DrawSource& draws, std::string_view code, std::string_view count, long long now);
 
 } // namespace ql

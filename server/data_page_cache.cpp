@@ -14,7 +14,7 @@ SharedPage DataPageCache::page(std::string_view code, std::string_view countText
     const LotteryKind* lottery = lotteryByCode(code);
     const int count = dataPageCount(countText);
     if (!lottery || count < 1) {
-        PageReply refused = dataPage(m_draws, code, countText, now);
+        ServedPage refused = dataPage(m_draws, code, countText, now);
         return {refused.status, std::make_shared<const std::string>(std::move(refused.body))};
     }
     const long long published = m_draws.latestPublished(*lottery, now);
@@ -25,7 +25,7 @@ SharedPage DataPageCache::page(std::string_view code, std::string_view countText
         if (it != m_entries.end() && it->second.published == published)
             return {200, it->second.body};
     }
-    PageReply built = dataPage(m_draws, code, countText, now);
+    ServedPage built = dataPage(m_draws, code, countText, now);
     auto body = std::make_shared<const std::string>(std::move(built.body));
     const std::lock_guard lock(m_mutex);
     if (m_entries.size() >= kMaxEntries && !m_entries.contains(key))

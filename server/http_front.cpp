@@ -1,299 +1,512 @@
 #include "server/http_front.h"
 
-#include "server/http_connection.h"
+#include "server/connection_caps.h"
+#include "server/request_reader.h"
 #include "server/tls_context.h"
 #include "server/worker_pool.h"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
+#include <array>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <map>
-#include <mutex>
+#include <cstdio>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <unordered_map>
+#include <vector>
 
 namespace ql {
 
+namespace net = boost::asio;
+namespace beast = boost::beast;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
 namespace {
 
-constexpr std::uint64_t kWakeKey = 0;
-constexpr std::uint64_t kFirstConnectionKey = 1ULL << 32; // keys below are listeners (1 + index)
-constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+// Bytes asked of the socket at a time, and of a static file per write.
+constexpr std::size_t kReadPiece = 16384;
+constexpr std::size_t kFilePiece = 32768;
+// What a connection holds beyond its head and body: its state, the parser and a file piece.
+constexpr std::size_t kConnectionState = 16384 + kFilePiece;
+// A TLS session's record buffers and state on top of a plain connection.
+constexpr std::size_t kTlsSession = 80 * 1024;
+// How long a closing connection still takes (and drops) what the client sends, so that the
+// client reads the refusal instead of a reset.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr auto kLogFlush = std::chrono::milliseconds(100);
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view kBusyReply = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; "
                                         "charset=utf-8\r\nContent-Length: 20\r\nConnection: close\r\n\r\n"
                                         "error: server busy\r\n";
 
-// The client's address without its port, as the key of the per-address count.
-std::string peerKey(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET) {
-        const auto& in = reinterpret_cast<const sockaddr_in&>(address);
-        return std::string(reinterpret_cast<const char*>(&in.sin_addr), sizeof in.sin_addr);
+// The Date header's text of the current second, per thread.
+const std::string& currentDate() {
+    thread_local std::time_t second = 0;
+    thread_local std::string text;
+    const std::time_t now = std::time(nullptr);
+    if (now != second) {
+        second = now;
+        text = httpDate(now);
     }
-    if (address.ss_family == AF_INET6) {
-        const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
-        return std::string(reinterpret_cast<const char*>(&in6.sin6_addr), sizeof in6.sin6_addr);
+    return text;
+}
+
+// The request log of one thread, written out in batches.
+std::string& threadLog() {
+    thread_local std::string log;
+    return log;
+}
+
+void flushLog() {
+    std::string& log = threadLog();
+    for (std::size_t at = 0; at < log.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, log.data() + at, log.size() - at);
+        if (n <= 0)
+            break;
+        at += static_cast<std::size_t>(n);
     }
-    return {};
+    log.clear();
+}
+
+void logLine(std::string_view method, std::string_view path, int status, std::uint64_t bytes,
+             Clock::time_point start) {
+    char tail[80];
+    std::snprintf(tail, sizeof tail, " %d %llu %.2fms\n", status, static_cast<unsigned long long>(bytes),
+                  std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    threadLog().append(method).append(" ").append(path).append(tail);
+}
+
+std::string peerKey(const tcp::endpoint& peer) {
+    const net::ip::address address = peer.address();
+    return address.is_v4() ? addressKey(address.to_v4().to_bytes()) : addressKey(address.to_v6().to_bytes());
 }
 
 } // namespace
 
-struct HttpFront::Shared {
+std::size_t connectionBytes(const HttpLimits& limits) {
+    return 2 * limits.maxHeadBytes + limits.maxBodyBytes + kConnectionState;
+}
+
+struct FrontShared {
     HttpHandler& handler;
     FrontOptions options;
+    ConnectionCaps caps;
     WorkerPool pool;
-
-    struct Listener {
-        int fd = -1;
-        std::shared_ptr<TlsContext> tls;
-    };
-    std::vector<Listener> listeners;
-
-    std::mutex addressMutex;
-    std::map<std::string, int> perAddress;
-    int open = 0;
-
     std::atomic<bool> stopping{false};
 
-    Shared(HttpHandler& h, FrontOptions o) : handler(h), options(o), pool(o.workers, o.maxQueued) {}
+    // One io_context per thread: a connection lives on one of them and needs no lock.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    std::vector<std::thread> threads;
 
-    // Counts a new connection in; false when its address or the whole server is at its limit.
-    bool admit(const std::string& key) {
-        const std::lock_guard lock(addressMutex);
-        int& count = perAddress[key];
-        if (open >= options.maxConnections || count >= options.perAddress) {
-            if (count == 0)
-                perAddress.erase(key);
-            return false;
-        }
-        ++count;
-        ++open;
-        return true;
+    struct Listener {
+        // One per context, on copies of the listening socket: each thread accepts its own
+        // connections, which then stay on it.
+        std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+        std::vector<std::unique_ptr<net::steady_timer>> pauses; // after a failed accept (no file left)
+        std::vector<tcp::endpoint> peers;                       // the address of the connection accepted
+        std::shared_ptr<net::ssl::context> tls;
+    };
+    std::vector<Listener> listeners;
+    std::vector<std::unique_ptr<net::steady_timer>> logTimers;
+
+    FrontShared(HttpHandler& h, const FrontOptions& o)
+        : handler(h), options(o),
+          caps({o.memoryBudget, o.fileLimit, o.perAddress}, connectionBytes(o.limits)),
+          pool(o.workers, o.maxQueued, o.workPerAddress) {
+        const int count =
+            o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        for (int i = 0; i < count; ++i)
+            contexts.push_back(std::make_unique<net::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
     }
 
-    void release(const std::string& key) {
-        const std::lock_guard lock(addressMutex);
-        const auto it = perAddress.find(key);
-        if (it != perAddress.end() && --it->second <= 0)
-            perAddress.erase(it);
-        --open;
-    }
+    void accept(std::size_t index, std::size_t context);
+    void admit(std::size_t index, tcp::socket socket, const tcp::endpoint& peer);
+    void flushLogs(std::size_t context);
 };
 
-// One socket thread: its epoll set, its connections, the replies that workers hand back.
-class HttpFront::Loop : public ConnectionHost {
+namespace {
+
+// One client connection: reads its requests one at a time, answers them in order and keeps its
+// own deadline. Lives on the io_context of its socket.
+//
+// The deadline is one timer per connection, armed lazily: moving the deadline later costs no
+// timer operation, and the timer, when it fires early, looks at the deadline and waits again.
+// (The stream's own expiry arms and cancels a timer for every read and write, which cost a tenth
+// of the kept-alive throughput.)
+template <class Stream> class Session : public std::enable_shared_from_this<Session<Stream>> {
   public:
-    explicit Loop(Shared& shared) : m_shared(shared) {
-        m_epoll = epoll_create1(EPOLL_CLOEXEC);
-        m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.u64 = kWakeKey;
-        epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &event);
-    }
-    ~Loop() override {
-        m_connections.clear();
-        ::close(m_wake);
-        ::close(m_epoll);
-    }
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    Session(FrontShared& front, Stream stream, std::size_t listener, std::string key, std::size_t bytes)
+        : m_front(front), m_stream(std::move(stream)), m_listener(listener), m_key(std::move(key)),
+          m_bytes(bytes), m_reader(front.options.limits), m_watch(m_stream.get_executor()) {}
+    ~Session() { m_front.caps.release(m_key, m_bytes); }
 
     void start() {
-        for (std::size_t i = 0; i < m_shared.listeners.size(); ++i) {
-            epoll_event event{};
-            event.events = EPOLLIN | EPOLLEXCLUSIVE;
-            event.data.u64 = 1 + i;
-            epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_shared.listeners[i].fd, &event);
+        if constexpr (kTls) {
+            expect(Wait::Handshake, m_front.options.requestTime);
+            m_stream.async_handshake(net::ssl::stream_base::server,
+                                     [self = this->shared_from_this()](beast::error_code error) {
+                                         if (!error)
+                                             self->next();
+                                     });
+        } else {
+            next();
         }
-        m_thread = std::thread([this] { run(); });
-    }
-
-    void wake() {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
-    }
-
-    void join() {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    const FrontOptions& options() const override { return m_shared.options; }
-    HttpHandler& handler() override { return m_shared.handler; }
-
-    bool toWorker(Connection& connection, IncomingRequest request) override {
-        const std::uint64_t id = connection.id();
-        const std::size_t listener = connection.listener();
-        auto shared = std::make_shared<IncomingRequest>(std::move(request));
-        return m_shared.pool.submit([this, id, listener, shared] {
-            HttpReply reply;
-            try {
-                reply = m_shared.handler.work(*shared, listener);
-            } catch (...) {
-                reply = m_shared.handler.refusal(500, shared->path);
-            }
-            {
-                const std::lock_guard lock(m_postedMutex);
-                m_posted.emplace_back(id, std::move(reply));
-            }
-            wake();
-        });
-    }
-
-    const std::string& date() override {
-        const std::time_t now = std::time(nullptr);
-        if (now != m_dateSecond) {
-            m_dateSecond = now;
-            m_date = httpDate(now);
-        }
-        return m_date;
-    }
-
-    void log(std::string_view method, std::string_view path, int status, std::size_t bytes,
-             double milliseconds) override {
-        char tail[64];
-        std::snprintf(tail, sizeof tail, " %d %zu %.2fms\n", status, bytes, milliseconds);
-        m_log.append(method).append(" ").append(path).append(tail);
     }
 
   private:
-    void run() {
-        epoll_event events[256];
-        auto lastSweep = Connection::Clock::now();
-        while (!m_shared.stopping.load()) {
-            const int n = epoll_wait(m_epoll, events, 256, static_cast<int>(kSweepInterval.count()));
-            const auto now = Connection::Clock::now();
-            for (int i = 0; i < n; ++i) {
-                const std::uint64_t key = events[i].data.u64;
-                if (key == kWakeKey)
-                    takePosted(now);
-                else if (key < kFirstConnectionKey)
-                    accept(key - 1, now);
-                else if (const auto it = m_connections.find(key); it != m_connections.end())
-                    if (!it->second->progress(now))
-                        remove(it);
+    // What the connection waits for, and so what its deadline ends.
+    enum class Wait { Nothing, Handshake, Idle, Request, Send, Linger };
+
+    beast::tcp_stream& tcpStream() { return beast::get_lowest_layer(m_stream); }
+
+    void expect(Wait wait, Clock::duration time) {
+        m_wait = wait;
+        m_deadline = Clock::now() + time;
+        if (!m_watching || m_watchAt > m_deadline)
+            watchUntil(m_deadline);
+    }
+
+    void watchUntil(Clock::time_point at) {
+        m_watching = true;
+        m_watchAt = at;
+        m_watch.expires_at(at);
+        m_watch.async_wait([weak = this->weak_from_this()](beast::error_code error) {
+            if (const auto self = weak.lock(); self && !error)
+                self->watched();
+        });
+    }
+
+    void watched() {
+        m_watching = false;
+        if (m_wait == Wait::Nothing)
+            return;
+        if (Clock::now() < m_deadline)
+            return watchUntil(m_deadline);
+        beast::error_code ignored;
+        if (m_wait == Wait::Request) {
+            // The read is cancelled, and the client told why.
+            m_timedOut = true;
+            tcpStream().socket().cancel(ignored);
+        } else {
+            tcpStream().socket().close(ignored);
+        }
+        m_wait = Wait::Nothing;
+    }
+
+    // Reads as far as the bytes received allow, then answers or receives more.
+    void next() {
+        if (m_front.stopping)
+            return;
+        switch (m_reader.advance()) {
+        case RequestReader::Step::NeedMore:
+            return receive();
+        case RequestReader::Step::Continue:
+            return write(std::string(kContinue), {}, {}, false, true);
+        case RequestReader::Step::Done:
+            m_wait = Wait::Nothing;
+            return answer(m_reader.request());
+        case RequestReader::Step::Refused:
+            m_wait = Wait::Nothing;
+            return refuse(m_reader.refusal().status, m_reader.refusal().method, m_reader.refusal().path);
+        }
+    }
+
+    void receive() {
+        // The time of a request runs from its first byte, over all the reads it takes.
+        if (m_reader.between())
+            expect(Wait::Idle, m_front.options.idleTime);
+        else if (m_wait != Wait::Request)
+            expect(Wait::Request, m_front.options.requestTime);
+        const std::span<char> room = m_reader.room(kReadPiece);
+        if constexpr (!kTls) {
+            // Right after a reply the client's next request has often arrived already: it is
+            // taken without waiting for the socket's readiness.
+            if (m_replied) {
+                m_replied = false;
+                beast::error_code error;
+                tcp::socket& socket = tcpStream().socket();
+                if (!socket.non_blocking())
+                    socket.non_blocking(true, error);
+                const std::size_t n = socket.read_some(net::buffer(room.data(), room.size()), error);
+                if (error != net::error::would_block)
+                    return received(error, n);
             }
-            if (now - lastSweep >= kSweepInterval) {
-                lastSweep = now;
-                sweep(now);
+        }
+        m_stream.async_read_some(net::buffer(room.data(), room.size()),
+                                 [self = this->shared_from_this()](beast::error_code error, std::size_t n) {
+                                     self->received(error, n);
+                                 });
+    }
+
+    void received(beast::error_code error, std::size_t count) {
+        if (m_timedOut) {
+            m_timedOut = false;
+            return refuse(408, {}, {});
+        }
+        if (error)
+            return; // the client left, or an idle connection timed out: the session ends
+        m_reader.received(count);
+        next();
+    }
+
+    void answer(IncomingRequest& request) {
+        m_method = request.method;
+        m_path = request.path;
+        m_keepAlive = request.keepAlive;
+        m_minorVersion = request.minorVersion;
+        m_start = Clock::now();
+        HttpHandler& handler = m_front.handler;
+        std::optional<HttpReply> reply;
+        try {
+            reply = handler.answer(request, m_listener);
+        } catch (...) {
+            reply = handler.refusal(500, m_path);
+        }
+        if (reply)
+            return send(*reply);
+        auto job = [self = this->shared_from_this(),
+                    work = std::make_shared<IncomingRequest>(std::move(request))] {
+            HttpHandler& worker = self->m_front.handler;
+            auto made = std::make_shared<HttpReply>();
+            try {
+                *made = worker.work(*work, self->m_listener);
+            } catch (...) {
+                *made = worker.refusal(500, work->path);
             }
+            net::post(self->m_stream.get_executor(), [self, made] { self->send(*made); });
+        };
+        if (!m_front.pool.submit(m_key, std::move(job)))
+            send(handler.refusal(503, m_path));
+    }
+
+    void refuse(int status, std::string_view method, std::string_view path) {
+        m_method = method.empty() ? "-" : std::string(method);
+        m_path = path.empty() ? "-" : std::string(path);
+        m_keepAlive = false;
+        m_minorVersion = 1;
+        m_start = Clock::now();
+        m_refused = true;
+        send(m_front.handler.refusal(status, path));
+    }
+
+    void send(const HttpReply& reply) {
+        if (m_front.stopping)
+            return;
+        logLine(m_method, m_path, reply.status, reply.bodySize(), m_start);
+        if (threadLog().size() > 32768)
             flushLog();
-        }
-        while (!m_connections.empty())
-            remove(m_connections.begin());
-        flushLog();
+        const bool head = m_method == "HEAD";
+        write(replyHead(reply, m_keepAlive, m_minorVersion, currentDate()), head ? nullptr : reply.body,
+              head ? nullptr : reply.file, !m_keepAlive);
     }
 
-    void accept(std::size_t listener, Connection::Clock::time_point now) {
-        for (int accepted = 0; accepted < 64; ++accepted) {
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            const int fd = accept4(m_shared.listeners[listener].fd, reinterpret_cast<sockaddr*>(&address),
-                                   &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
+    // Sends a head and its body (or the file's first piece); then the rest of the file, then the
+    // next request or the close.
+    // A 100 Continue (`interim`) goes out within the request's own time.
+    void write(std::string head, std::shared_ptr<const std::string> body,
+               std::shared_ptr<const ReplyFile> file, bool closeAfter, bool interim = false) {
+        m_head = std::move(head);
+        m_body = std::move(body);
+        m_file = std::move(file);
+        m_fileSent = 0;
+        m_closeAfter = closeAfter;
+        std::array<net::const_buffer, 2> parts{net::buffer(m_head), net::const_buffer()};
+        if (m_body)
+            parts[1] = net::buffer(*m_body);
+        else if (m_file && !readPiece(parts[1]))
+            return;
+        m_interim = interim;
+        if (!interim)
+            expect(Wait::Send, m_front.options.sendTime);
+        net::async_write(m_stream, parts,
+                         [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                             self->written(error);
+                         });
+    }
+
+    // The file's next piece into `piece`; false when the file ends early (the session then ends).
+    bool readPiece(net::const_buffer& piece) {
+        if (!m_piece)
+            m_piece = std::make_unique<char[]>(kFilePiece);
+        const std::uint64_t left = m_file->size() - m_fileSent;
+        const ssize_t n = ::pread(m_file->fd(), m_piece.get(), std::min<std::uint64_t>(left, kFilePiece),
+                                  static_cast<off_t>(m_fileSent));
+        if (n <= 0 && left > 0)
+            return false;
+        m_fileSent += static_cast<std::uint64_t>(std::max<ssize_t>(n, 0));
+        piece = net::const_buffer(m_piece.get(), static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        return true;
+    }
+
+    void written(beast::error_code error) {
+        if (error)
+            return;
+        if (m_file && m_fileSent < m_file->size()) {
+            net::const_buffer piece;
+            if (!readPiece(piece))
                 return;
-            std::string key = peerKey(address);
-            if (!m_shared.admit(key)) {
-                [[maybe_unused]] const ssize_t n =
-                    ::send(fd, kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-                ::close(fd);
-                continue;
-            }
-            const int yes = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            SSL* ssl = nullptr;
-            if (const auto& tls = m_shared.listeners[listener].tls; tls && !(ssl = SSL_new(tls->get()))) {
-                ::close(fd);
-                m_shared.release(key);
-                continue;
-            }
-            const std::uint64_t id = m_nextId++;
-            auto connection = std::make_unique<Connection>(*this, fd, id, listener, ssl, now);
-            epoll_event event{};
-            event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
-            event.data.u64 = id;
-            epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
-            m_keys.emplace(id, std::move(key));
-            auto [it, inserted] = m_connections.emplace(id, std::move(connection));
-            if (!it->second->progress(now))
-                remove(it);
+            expect(Wait::Send, m_front.options.sendTime);
+            net::async_write(
+                m_stream, piece,
+                [self = this->shared_from_this()](beast::error_code e, std::size_t) { self->written(e); });
+            return;
+        }
+        if (!m_interim)
+            m_wait = Wait::Nothing;
+        m_body.reset();
+        m_file.reset();
+        m_piece.reset();
+        if (m_closeAfter)
+            return close();
+        m_replied = true;
+        next();
+    }
+
+    // A graceful close: no more replies. What the client still sends is taken and dropped for a
+    // while, so that it reads the reply instead of a reset.
+    void close() {
+        expect(Wait::Linger, kLingerTime);
+        if constexpr (kTls) {
+            m_stream.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
+        } else {
+            beast::error_code ignored;
+            tcpStream().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            if (!m_refused && m_reader.buffered() == 0 && tcpStream().socket().available(ignored) == 0)
+                return;
+            linger();
         }
     }
 
-    void takePosted(Connection::Clock::time_point now) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
-        std::vector<std::pair<std::uint64_t, HttpReply>> posted;
-        {
-            const std::lock_guard lock(m_postedMutex);
-            posted.swap(m_posted);
-        }
-        for (auto& [id, reply] : posted)
-            if (const auto it = m_connections.find(id); it != m_connections.end())
-                if (!it->second->deliver(std::move(reply), now))
-                    remove(it);
+    void linger() {
+        if (!m_piece)
+            m_piece = std::make_unique<char[]>(kFilePiece);
+        tcpStream().async_read_some(net::buffer(m_piece.get(), kFilePiece),
+                                    [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                                        if (!error)
+                                            self->linger();
+                                    });
     }
 
-    void sweep(Connection::Clock::time_point now) {
-        for (auto it = m_connections.begin(); it != m_connections.end();) {
-            auto next = std::next(it);
-            if (now >= it->second->deadline() && !it->second->expire(now))
-                remove(it);
-            it = next;
-        }
-    }
+    FrontShared& m_front;
+    Stream m_stream;
+    std::size_t m_listener;
+    std::string m_key;
+    std::size_t m_bytes;
+    RequestReader m_reader;
 
-    using Connections = std::unordered_map<std::uint64_t, std::unique_ptr<Connection>>;
-    void remove(Connections::iterator it) {
-        const auto key = m_keys.find(it->first);
-        if (key != m_keys.end()) {
-            m_shared.release(key->second);
-            m_keys.erase(key);
-        }
-        m_connections.erase(it); // closes the socket, which leaves the epoll set with it
-    }
+    net::steady_timer m_watch;
+    bool m_watching = false;
+    Clock::time_point m_watchAt;  // when the timer fires
+    Clock::time_point m_deadline; // when the wait ends
+    Wait m_wait = Wait::Nothing;
+    bool m_timedOut = false;
 
-    void flushLog() {
-        std::size_t at = 0;
-        while (at < m_log.size()) {
-            const ssize_t n = ::write(STDERR_FILENO, m_log.data() + at, m_log.size() - at);
-            if (n <= 0)
-                break;
-            at += static_cast<std::size_t>(n);
-        }
-        m_log.clear();
-    }
+    // The request being answered: what its reply's head and the log line need.
+    std::string m_method;
+    std::string m_path;
+    bool m_keepAlive = true;
+    int m_minorVersion = 1;
+    Clock::time_point m_start;
+    bool m_refused = false; // the front refused a request, whose body may still be on its way
 
-    Shared& m_shared;
-    int m_epoll = -1;
-    int m_wake = -1;
-    std::thread m_thread;
-    Connections m_connections;
-    std::unordered_map<std::uint64_t, std::string> m_keys; // the per-address key of each connection
-    std::uint64_t m_nextId = kFirstConnectionKey;
-    std::mutex m_postedMutex;
-    std::vector<std::pair<std::uint64_t, HttpReply>> m_posted;
-    std::time_t m_dateSecond = 0;
-    std::string m_date;
-    std::string m_log;
+    std::string m_head;
+    std::shared_ptr<const std::string> m_body;
+    std::shared_ptr<const ReplyFile> m_file;
+    std::uint64_t m_fileSent = 0;
+    std::unique_ptr<char[]> m_piece;
+    bool m_closeAfter = false;
+    bool m_interim = false;
+    bool m_replied = false; // a reply has just gone out
 };
 
+} // namespace
+
+void FrontShared::accept(std::size_t index, std::size_t context) {
+    Listener& listener = listeners[index];
+    listener.acceptors[context]->async_accept(
+        listener.peers[context], [this, index, context](beast::error_code error, tcp::socket socket) {
+            if (stopping || error == net::error::operation_aborted)
+                return;
+            if (!error) {
+                admit(index, std::move(socket), listeners[index].peers[context]);
+                return accept(index, context);
+            }
+            // Out of files or memory: try again in a moment rather than spin.
+            net::steady_timer& pause = *listeners[index].pauses[context];
+            pause.expires_after(std::chrono::milliseconds(50));
+            pause.async_wait([this, index, context](beast::error_code waited) {
+                if (!waited && !stopping)
+                    accept(index, context);
+            });
+        });
+}
+
+void FrontShared::admit(std::size_t index, tcp::socket socket, const tcp::endpoint& peer) {
+    beast::error_code error;
+    std::string key = peerKey(peer);
+    const Listener& listener = listeners[index];
+    const std::size_t bytes = connectionBytes(options.limits) + (listener.tls ? kTlsSession : 0);
+    if (!caps.admit(key, bytes)) {
+        [[maybe_unused]] const ssize_t n =
+            ::send(socket.native_handle(), kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), error);
+    if (listener.tls) {
+        using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+        auto session = std::make_shared<Session<TlsStream>>(
+            *this, TlsStream(std::move(socket), *listener.tls), index, std::move(key), bytes);
+        session->start();
+    } else {
+        auto session = std::make_shared<Session<beast::tcp_stream>>(
+            *this, beast::tcp_stream(std::move(socket)), index, std::move(key), bytes);
+        session->start();
+    }
+}
+
+void FrontShared::flushLogs(std::size_t context) {
+    flushLog();
+    if (stopping)
+        return;
+    net::steady_timer& timer = *logTimers[context];
+    timer.expires_after(kLogFlush);
+    timer.async_wait([this, context](beast::error_code error) {
+        if (!error)
+            flushLogs(context);
+    });
+}
+
 HttpFront::HttpFront(HttpHandler& handler, FrontOptions options)
-    : m_shared(std::make_unique<Shared>(handler, options)) {}
+    : m_shared(std::make_unique<FrontShared>(handler, options)) {}
 
 HttpFront::~HttpFront() {
     stop();
-    for (const Shared::Listener& listener : m_shared->listeners)
-        ::close(listener.fd);
+}
+
+int HttpFront::maxConnections() const {
+    return m_shared->caps.maxConnections();
+}
+
+int HttpFront::perAddress() const {
+    return m_shared->caps.perAddress();
 }
 
 int HttpFront::listen(const std::string& host, int port, std::shared_ptr<TlsContext> tls,
@@ -309,8 +522,9 @@ int HttpFront::listen(const std::string& host, int port, std::shared_ptr<TlsCont
         return -1;
     }
     int fd = -1;
+    int family = AF_INET;
     for (addrinfo* at = found; at && fd < 0; at = at->ai_next) {
-        fd = ::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol);
+        fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
         if (fd < 0)
             continue;
         // No SO_REUSEPORT: a second server on the same port must fail, not share it.
@@ -321,35 +535,74 @@ int HttpFront::listen(const std::string& host, int port, std::shared_ptr<TlsCont
             ::close(fd);
             fd = -1;
         }
+        family = at->ai_family;
     }
     freeaddrinfo(found);
     if (fd < 0) {
         error = "cannot listen on " + host + ":" + std::to_string(port);
         return -1;
     }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-    m_shared->listeners.push_back({fd, std::move(tls)});
-    return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
-                                       : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
+    FrontShared::Listener listener;
+    for (const auto& context : m_shared->contexts) {
+        beast::error_code assigned;
+        const int copy = listener.acceptors.empty() ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        auto acceptor = std::make_unique<tcp::acceptor>(*context);
+        if (copy >= 0)
+            acceptor->assign(family == AF_INET6 ? tcp::v6() : tcp::v4(), copy, assigned);
+        if (copy < 0 || assigned) {
+            if (copy >= 0)
+                ::close(copy);
+            error = "cannot listen on " + host + ":" + std::to_string(port);
+            return -1;
+        }
+        listener.acceptors.push_back(std::move(acceptor));
+        listener.pauses.push_back(std::make_unique<net::steady_timer>(*context));
+        listener.peers.emplace_back();
+    }
+    if (tls) {
+        // The context shares the loaded certificate and key.
+        SSL_CTX_up_ref(tls->get());
+        listener.tls = std::make_shared<net::ssl::context>(tls->get());
+    }
+    beast::error_code unknown;
+    const int bound = listener.acceptors.front()->local_endpoint(unknown).port();
+    m_shared->listeners.push_back(std::move(listener));
+    return bound;
 }
 
 void HttpFront::start() {
-    for (int i = 0; i < std::max(1, m_shared->options.socketThreads); ++i)
-        m_loops.push_back(std::make_unique<Loop>(*m_shared));
-    for (auto& loop : m_loops)
-        loop->start();
+    FrontShared& shared = *m_shared;
+    for (std::size_t i = 0; i < shared.contexts.size(); ++i) {
+        net::io_context& context = *shared.contexts[i];
+        for (std::size_t listener = 0; listener < shared.listeners.size(); ++listener)
+            net::post(context, [&shared, listener, i] { shared.accept(listener, i); });
+        shared.guards.push_back(net::make_work_guard(context));
+        shared.logTimers.push_back(std::make_unique<net::steady_timer>(context));
+        net::post(context, [&shared, i] { shared.flushLogs(i); });
+        shared.threads.emplace_back([&context] {
+            context.run();
+            flushLog();
+        });
+    }
 }
 
 void HttpFront::stop() {
-    m_shared->stopping = true;
-    for (auto& loop : m_loops)
-        loop->wake();
-    for (auto& loop : m_loops)
-        loop->join();
-    m_shared->pool.stop();
-    m_loops.clear();
+    FrontShared& shared = *m_shared;
+    if (shared.stopping.exchange(true))
+        return;
+    // Queued work still runs; its replies are dropped with the connections.
+    shared.pool.stop();
+    for (auto& context : shared.contexts)
+        context->stop();
+    for (std::thread& thread : shared.threads)
+        if (thread.joinable())
+            thread.join();
+    shared.guards.clear();
+    shared.listeners.clear();
+    shared.logTimers.clear();
+    // The sessions end with their pending operations, while the caps they count in still exist.
+    for (auto& context : shared.contexts)
+        context.reset();
 }
 
 } // namespace ql

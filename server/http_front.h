@@ -1,12 +1,15 @@
 #pragma once
-// The server's HTTP/1.1 front: a few socket threads on epoll serve every connection without
-// blocking, so clients that send slowly or read slowly hold no thread; a bounded worker pool runs
-// the requests that may take longer (the query page's SQL). Every reply leaves in one write on
-// a socket with TCP_NODELAY, so a kept-alive connection answers as fast as a fresh one.
+// The server's HTTP/1.1 front on Boost.Asio and Boost.Beast: one io_context per thread, a thread
+// per core, every connection asynchronous, so clients that send or read slowly hold no thread and
+// each read's work is followed by other connections' turns; a bounded worker pool runs the
+// requests that may take longer (the query page's SQL), taking client addresses in turn.
 //
 // Bounds: the request head and body (HttpLimits), the time to receive a whole request, an idle
 // kept-alive connection, a reply the client does not take, open connections per client address
-// and in all. Range requests are not honoured: every GET gets the whole body once.
+// and in all (sized from a memory budget and the open-file limit). Range requests are not
+// honoured: every GET gets the whole body once.
+//
+// Nothing of Boost shows here: the routes and pages see only IncomingRequest and HttpReply.
 
 #include "server/http_reply.h"
 #include "server/incoming_request.h"
@@ -17,11 +20,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ql {
 
 class TlsContext;
+struct FrontShared;
 
 struct FrontOptions {
     HttpLimits limits;
@@ -29,11 +32,17 @@ struct FrontOptions {
     std::chrono::milliseconds idleTime{60000};    // a kept-alive connection without a request
     std::chrono::milliseconds sendTime{30000};    // a reply the client takes no byte of
     int perAddress = 64;                          // open connections per client address
-    int maxConnections = 4096;                    // open connections in all
-    int socketThreads = 2;
+    int fileLimit = 4096;                         // open connections the open-file limit leaves room for
+    std::size_t memoryBudget = std::size_t{1024} << 20; // for all connections' buffers together
+    int threads = 0;                                    // socket threads; 0: one per core
     int workers = 4;
-    std::size_t maxQueued = 256; // requests waiting for a worker; beyond: 503
+    std::size_t maxQueued = 256;    // requests waiting for a worker; beyond: 503
+    std::size_t workPerAddress = 8; // requests of one client address queued or on a worker
 };
+
+// The most memory one connection can hold: its head twice over (one being read, room for the
+// next read), its body, and what its state and a reply piece take.
+std::size_t connectionBytes(const HttpLimits& limits);
 
 class HttpHandler {
   public:
@@ -63,11 +72,12 @@ class HttpFront {
     // Closes the listeners and every connection; waits for the threads.
     void stop();
 
+    // The caps in force, as sized from the options.
+    int maxConnections() const;
+    int perAddress() const;
+
   private:
-    class Loop;
-    struct Shared;
-    std::unique_ptr<Shared> m_shared;
-    std::vector<std::unique_ptr<Loop>> m_loops;
+    std::unique_ptr<FrontShared> m_shared;
 };
 
 } // namespace ql

@@ -1,6 +1,12 @@
 #include "server/http_reply.h"
 
+#include <unistd.h>
+
 namespace ql {
+
+ReplyFile::~ReplyFile() {
+    ::close(m_fd);
+}
 
 HttpReply HttpReply::make(int status, std::string body, std::string contentType) {
     HttpReply reply;

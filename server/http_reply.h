@@ -1,7 +1,9 @@
 #pragma once
 // A reply of the server's front and the bytes of its head. The body is shared, so cached pages
-// and the update file go out without a copy.
+// and the update file go out without a copy; a static file's body is its open descriptor, read
+// in pieces as the client takes them.
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -9,13 +11,30 @@
 
 namespace ql {
 
+// A file opened for one reply; closed with the last reference.
+class ReplyFile {
+  public:
+    ReplyFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    ~ReplyFile();
+    ReplyFile(const ReplyFile&) = delete;
+    ReplyFile& operator=(const ReplyFile&) = delete;
+
+    int fd() const { return m_fd; }
+    std::uint64_t size() const { return m_size; }
+
+  private:
+    int m_fd;
+    std::uint64_t m_size;
+};
+
 struct HttpReply {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::shared_ptr<const std::string> body;
+    std::shared_ptr<const ReplyFile> file; // the body instead of `body` when set
 
     static HttpReply make(int status, std::string body, std::string contentType);
-    std::size_t bodySize() const { return body ? body->size() : 0; }
+    std::uint64_t bodySize() const { return file ? file->size() : body ? body->size() : 0; }
 };
 
 std::string_view reasonPhrase(int status);

@@ -112,7 +112,8 @@ int runServer(const ServeOptions& options, std::ostream& out, std::ostream& err)
 
     FrontOptions frontOptions;
     frontOptions.perAddress = options.perAddress;
-    frontOptions.maxConnections = connectionLimit();
+    frontOptions.fileLimit = connectionLimit();
+    frontOptions.memoryBudget = static_cast<std::size_t>(options.memoryBudgetMb) << 20;
     ServerRoutes routes(dataPages, queryPage, update, options.dataDir);
     HttpFront front(routes, frontOptions);
 

@@ -1,5 +1,5 @@
 #pragma once
-// qingluan-server's listeners: the routes on cpp-httplib, the request log, the start-up and the
+// qingluan-server's listeners: the routes on the HTTP front, the request log, the start-up and the
 // clean stop on SIGINT or SIGTERM.
 
 #include "server/server_options.h"

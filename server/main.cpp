@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "usage: qingluan-server [serve] [--listen HOST:PORT] [--data DIR] [--seed N] [--publish-delay S]\n"
     "                       [--tls-listen HOST:PORT --tls-cert FILE --tls-key FILE] [--signing-key FILE]\n"
     "                       [--results FILE] [--offset O] [--token-key FILE] [--public-url URL]\n"
-    "                       [--per-address N]\n"
+    "                       [--per-address N] [--memory-budget MB]\n"
     "       qingluan-server set FIELD VALUE [--data DIR]\n"
     "       qingluan-server keygen DIR\n"
     "\n"
@@ -27,7 +27,10 @@ constexpr const char* kUsage =
     "  --public-url URL   the address clients reach the server at (http://HOST:PORT), written\n"
     "                     into query answers instead of the listener's own address\n"
     "  --per-address N    open connections allowed per client address (default 64); a proxy\n"
-    "                     is one address, so keep its connections to an instance below this\n";
+    "                     is one address, so keep its connections to an instance below this\n"
+    "  --memory-budget MB the memory all connections may hold together (default 1024); each is\n"
+    "                     counted at the most it can hold, 144 KB (224 KB with TLS), so\n"
+    "                     this also caps the open connections\n";
 
 } // namespace
 

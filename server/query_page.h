@@ -25,7 +25,7 @@ namespace ql {
 inline constexpr std::string_view kServerPlaceholder = "{server}";
 
 struct QueryPageOutcome {
-    PageReply reply;
+    ServedPage reply;
     int code = 0;       // rows answered, or the negative QueryCode
     std::string reason; // why it was refused; never written to the log (it may quote the SQL)
 };

@@ -107,6 +107,10 @@ ServerCommand parseServerCommand(const std::vector<std::string>& arguments) {
             if (!readWhole(value, 1, 100000, number))
                 return fail("expected a whole number from 1 to 100000");
             serve.perAddress = static_cast<int>(number);
+        } else if (argument == "--memory-budget") {
+            if (!readWhole(value, 16, 1048576, number))
+                return fail("expected megabytes from 16 to 1048576");
+            serve.memoryBudgetMb = static_cast<int>(number);
         } else if (argument == "--offset") {
             if (!readWhole(value, kMinScrambleOffset, kMaxScrambleOffset, number))
                 return fail("expected a whole number from 100 to 600");

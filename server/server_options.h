@@ -22,9 +22,10 @@ struct ServeOptions {
     std::string signingKey;
     std::string resultsFile;
     int scrambleOffset = 0;
-    std::string tokenKey;  // the key file the instances behind one address share; empty: a key of its own
-    std::string publicUrl; // the address written into query answers; empty: each listener's own
-    int perAddress = 64;   // open connections per client address
+    std::string tokenKey;      // the key file the instances behind one address share; empty: a key of its own
+    std::string publicUrl;     // the address written into query answers; empty: each listener's own
+    int perAddress = 64;       // open connections per client address
+    int memoryBudgetMb = 1024; // for all connections' buffers together
 };
 
 struct ServerCommand {

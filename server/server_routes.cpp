@@ -41,7 +41,7 @@ std::string errorText(int status) {
     }
 }
 
-HttpReply pageReply(const PageReply& page) {
+HttpReply pageReply(const ServedPage& page) {
     return HttpReply::make(page.status, page.body, page.contentType);
 }
 

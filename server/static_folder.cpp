@@ -1,29 +1,57 @@
 #include "server/static_folder.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace ql {
 
 namespace {
 
-// Pictures and pages of a few kilobytes; anything far larger is not served from memory.
+// Pictures and pages of a few kilobytes; anything far larger is not served.
 constexpr long long kMaxFileBytes = 16LL << 20;
 
 HttpReply notFound() {
     return HttpReply::make(404, "error: no such page\n", "text/plain; charset=utf-8");
 }
 
-// The real path, every link resolved; empty when it does not exist.
-std::string realPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return {};
-    std::string text(resolved);
-    std::free(resolved);
-    return text;
+// The path the kernel holds for an open descriptor; empty when it cannot be read.
+std::string openPath(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char path[4096];
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof path ? std::string(path, static_cast<std::size_t>(n))
+                                                              : std::string();
+}
+
+// Opens `relative` under the folder `root` in one step of the kernel: links are followed only
+// while they stay inside the folder, so a link swapped in meanwhile cannot lead out of it.
+int openBeneath(int root, const std::string& relative) {
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != EXDEV && errno != ENOSYS))
+        return static_cast<int>(fd);
+    // A link written as an absolute path (which may still lead inside), or a kernel without
+    // openat2: the file is taken hold of without opening it, the place the kernel resolved is
+    // checked, and then that same file is opened, never the path again.
+    const int held = ::openat(root, relative.c_str(), O_PATH | O_CLOEXEC);
+    if (held < 0)
+        return -1;
+    struct stat info {};
+    const std::string rootPath = openPath(root);
+    const std::string filePath = openPath(held);
+    int opened = -1;
+    if (::fstat(held, &info) == 0 && S_ISREG(info.st_mode) && !rootPath.empty() &&
+        filePath.size() > rootPath.size() + 1 && filePath.compare(0, rootPath.size(), rootPath) == 0 &&
+        filePath[rootPath.size()] == '/')
+        opened = ::open(("/proc/self/fd/" + std::to_string(held)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    ::close(held);
+    return opened;
 }
 
 } // namespace
@@ -43,22 +71,24 @@ HttpReply StaticFolder::serve(std::string_view path) const {
             break;
         at = slash + 1;
     }
-    // Resolved at each request, so the folder may be filled or replaced while serving.
-    const std::string root = realPath(m_folder);
-    const std::string file = realPath(m_folder + "/" + std::string(relative));
+    // The folder is opened at each request, so it may be filled or replaced while serving.
+    const int root = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return notFound();
+    const int fd = openBeneath(root, std::string(relative));
+    ::close(root);
+    if (fd < 0)
+        return notFound();
     struct stat info {};
-    if (root.empty() || file.size() <= root.size() || file.compare(0, root.size(), root) != 0 ||
-        file[root.size()] != '/' || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > kMaxFileBytes)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
+        ::close(fd);
         return notFound();
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof())
-        return notFound();
-    return HttpReply::make(200, bytes.str(), std::string(contentTypeOf(file)));
+    }
+    HttpReply reply;
+    reply.contentType = std::string(contentTypeOf(relative));
+    reply.file = std::make_shared<ReplyFile>(fd, static_cast<std::uint64_t>(info.st_size));
+    return reply;
 }
-
 std::string_view contentTypeOf(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');
     const std::string_view extension =

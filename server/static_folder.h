@@ -1,6 +1,7 @@
 #pragma once
 // A folder served under an address prefix ("/ql/ad/" → DATA/ad): regular files inside it only.
-// Dot segments, and links that lead out of the folder, get 404.
+// Dot segments, and links that lead out of the folder, get 404. A file is served from its open
+// descriptor, never copied whole into memory.
 
 #include "server/http_reply.h"
 

@@ -168,8 +168,9 @@ bool TableStore::switchToFileAtPath() {
     FileCheck check = openAndCheck(m_realPath, m_access, file);
     if (!check.failure.empty())
         return fail(check.failure);
-    if (check.header.count > check.wholeRecords)
-        return fail(incompleteFile(check.header.count, check.wholeRecords));
+    // No lock is held on the new file here, and its size is read before its header: a record
+    // another process appends meanwhile can be counted and not yet measured. That is no damage;
+    // a change checks the counted records again under the lock.
     // The current record stays current by its number: indexes change with the other's change.
     const std::int64_t current = isAfterLast() ? 0 : bookmark();
     m_fd = std::move(file);

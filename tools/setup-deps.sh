@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-wqy-microhei
   libcurl4-openssl-dev libsqlite3-dev libssl-dev zlib1g-dev
+  # The server's HTTP front: Boost.Asio and Boost.Beast, both headers only.
+  libboost1.81-dev
   curl openssl nginx
   desktop-file-utils dpkg-dev iproute2 util-linux
   # The platform window's browser engine, and the X server its window tests run under.

@@ -33,7 +33,7 @@ TEST(DataPage, CountOneIsTheLatestAloneAndMoreRepeatItFirst) {
     EXPECT_EQ(dataPage(*draws, "cqssc", "2", now).body,
               "$20240105-012|33333|2024-01-05 08:10:00#20240105-012|33333|2024-01-05 08:10:00"
               "#20240105-011|22222|2024-01-05 07:50:00$");
-    const PageReply all = dataPage(*draws, "cqssc", "100", now);
+    const ServedPage all = dataPage(*draws, "cqssc", "100", now);
     EXPECT_EQ(splitText(textBetween(all.body, "$", "$"), "#").size(), 4u);
 }
 
@@ -55,7 +55,7 @@ TEST(DataPage, UnknownCodesAndBadCountsGetAnEmptyPayload) {
         {"xyz", "1", 404},    {"", "1", 404},        {"cqssc", "0", 400},          {"cqssc", "", 400},
         {"cqssc", "-1", 400}, {"cqssc", "1e3", 400}, {"cqssc", "9999999999", 400}, {"CQSSC", "1", 404}};
     for (const auto& c : cases) {
-        const PageReply reply = dataPage(*draws, c.code, c.count, now);
+        const ServedPage reply = dataPage(*draws, c.code, c.count, now);
         EXPECT_EQ(reply.body, "$$") << c.code << " " << c.count;
         EXPECT_EQ(reply.status, c.status) << c.code << " " << c.count;
     }
@@ -64,7 +64,7 @@ TEST(DataPage, UnknownCodesAndBadCountsGetAnEmptyPayload) {
 
 TEST(DataPage, LargeCountsAreCapped) {
     const SimulatedDraws draws(7, 5);
-    const PageReply reply = dataPage(draws, "hn60", "100000", at("2024-01-05 09:00:00"));
+    const ServedPage reply = dataPage(draws, "hn60", "100000", at("2024-01-05 09:00:00"));
     EXPECT_EQ(splitText(textBetween(reply.body, "$", "$"), "#").size(), 1u + kMaxDataPageCount);
 }
 

@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 namespace ql::test {
@@ -73,25 +77,41 @@ class ServerHardening : public testing::Test {
     void SetUp() override {
         m_data = temporaryFolder("hardening-" +
                                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        m_server = std::make_unique<ServerProcess>(
-            std::vector<std::string>{"--listen", "127.0.0.1:0", "--data", m_data + "/data"});
+        startServer({});
+    }
+
+    // The server with `options` on top of the usual ones, and the normal client.
+    void startServer(const std::vector<std::string>& options) {
+        m_normal.reset();
+        m_server.reset();
+        std::vector<std::string> arguments{"--listen", "127.0.0.1:0", "--data", m_data + "/data"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        m_server = std::make_unique<ServerProcess>(arguments);
         ASSERT_TRUE(m_server->started());
         m_normal = std::make_unique<NormalClient>(m_server->url() + kDataPage);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         m_before = processUse(m_server->pid());
     }
 
-    // The bounds of a reproduction, and a normal client answered within a second throughout.
-    void expectBounded(const char* what) {
+    // The bounds of a reproduction, and a normal client answered within a second throughout. A
+    // reproduction whose clients send as fast as they can costs processor time in proportion;
+    // `cpuBounded` is false for those.
+    // A total cap that many addresses fill refuses the normal client too: `normalServed` is false there.
+    void expectBounded(const char* what, bool cpuBounded = true, long memoryBoundKb = kMemoryBoundKb,
+                       bool normalServed = true) {
         const ProcessUse after = processUse(m_server->pid());
         m_normal->finish();
         std::printf("%s: %.2f s of processor time, %ld KB more at the peak, slowest normal request %.1f ms\n",
                     what, after.cpuSeconds - m_before.cpuSeconds, after.peakKb - m_before.residentKb,
                     m_normal->slowest() * 1000);
-        EXPECT_LE(after.cpuSeconds - m_before.cpuSeconds, kCpuBound) << what;
-        EXPECT_LE(after.peakKb - m_before.residentKb, kMemoryBoundKb) << what;
+        if (cpuBounded) {
+            EXPECT_LE(after.cpuSeconds - m_before.cpuSeconds, kCpuBound) << what;
+        }
+        EXPECT_LE(after.peakKb - m_before.residentKb, memoryBoundKb) << what;
         EXPECT_LT(m_normal->slowest(), 1.0) << what;
-        EXPECT_EQ(m_normal->failures(), 0) << what;
+        if (normalServed) {
+            EXPECT_EQ(m_normal->failures(), 0) << what;
+        }
         EXPECT_GT(m_normal->answers(), 0) << what;
     }
 
@@ -299,6 +319,210 @@ TEST_F(ServerHardening, StaticFoldersServeOnlyTheirOwnFiles) {
         EXPECT_EQ(connection.readReply().status, c.status) << c.target;
     }
     expectBounded("static folders");
+}
+
+// Runs `work` on `count` threads until `seconds` have passed.
+void forSeconds(int count, double seconds, const std::function<void(int, const std::atomic<bool>&)>& work) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] { work(i, stop); });
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+TEST_F(ServerHardening, ClientsThatKeepSendingDelayNobody) {
+    // Four connections pushing empty lines: each is refused once its lines pass the head's bound,
+    // and comes back.
+    std::atomic<int> refused{0};
+    forSeconds(4, 4, [&](int, const std::atomic<bool>& stop) {
+        std::string crlf;
+        for (int i = 0; i < 2048; ++i)
+            crlf += "\r\n";
+        while (!stop) {
+            RawConnection pusher(m_server->port());
+            while (!stop && pusher.send(crlf)) {
+            }
+            std::string received;
+            if (pusher.closedByServer(1, &received) && received.rfind("HTTP/1.1 431 ", 0) == 0)
+                ++refused;
+        }
+    });
+    EXPECT_GT(refused, 0);
+    // Four clients pipelining requests and reading every reply as fast as they can.
+    std::atomic<long> answered{0};
+    forSeconds(4, 4, [&](int, const std::atomic<bool>& stop) {
+        RawConnection client(m_server->port());
+        std::string batch;
+        for (int i = 0; i < 50; ++i)
+            batch += "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        while (!stop && client.send(batch))
+            for (int i = 0; i < 50; ++i)
+                answered += client.readReply(5).status == 200;
+    });
+    EXPECT_GT(answered, 1000);
+    expectBounded("empty lines and pipelines", false);
+}
+
+TEST_F(ServerHardening, ManyParkedBodiesStayWithinTheMemoryBudget) {
+    // 10,000 connections from 199 addresses, each parking all but the last byte of a 64 KB body.
+    constexpr long kBudgetMb = 64;
+    startServer({"--memory-budget", std::to_string(kBudgetMb)});
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_GE(files.rlim_cur, 10200u) << "the test needs 10,000 open connections";
+    const std::string head = "POST " + std::string(build::kQueryPagePath) +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 65536\r\n\r\n";
+    const std::string body(65535, '1');
+    std::vector<std::unique_ptr<RawConnection>> parked;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string source = "127.0.0." + std::to_string(2 + i % 199);
+        parked.push_back(std::make_unique<RawConnection>(m_server->port(), source.c_str()));
+        if (parked.back()->send(head))
+            parked.back()->send(body);
+    }
+    parked.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(httpGet(url(kDataPage)).status, 200);
+    expectBounded("10,000 parked bodies", false, kBudgetMb << 10, false);
+}
+
+TEST_F(ServerHardening, SlowReadersOfALargePictureCostNoCopyOfIt) {
+    const std::string picture = m_data + "/data/ad/large.png";
+    std::ofstream(picture, std::ios::binary) << std::string(16 << 20, 'p');
+    std::vector<std::unique_ptr<RawConnection>> readers;
+    for (int i = 0; i < 40; ++i) {
+        readers.push_back(std::make_unique<RawConnection>(m_server->port(), "127.0.0.4"));
+        ASSERT_TRUE(readers.back()->send("GET /ql/ad/large.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // One reader takes the whole file, so the pieces are the file's.
+    RawConnection whole(m_server->port());
+    ASSERT_TRUE(whole.send("GET /ql/ad/large.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const RawReply reply = whole.readReply(20);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, std::string(16 << 20, 'p'));
+    expectBounded("slow readers of a 16 MB picture");
+}
+
+TEST_F(ServerHardening, AQueryFloodFromOneAddressLeavesOthersServed) {
+    // 32 connections from one address, each asking for a token and running a query that lasts
+    // to the SQL deadline, over and over.
+    const std::string page(build::kQueryPagePath);
+    std::string heavy = "select count(*) from (values(1),(2),(3),(4),(5),(6),(7),(8),(9),(10)) as t0";
+    for (int i = 1; i < 9; ++i)
+        heavy += ", (values(1),(2),(3),(4),(5),(6),(7),(8),(9),(10)) as t" + std::to_string(i);
+    std::atomic<int> floodAnswers{0}, floodRun{0}, floodBusy{0};
+    std::vector<double> seconds;
+    int served = 0;
+    forSeconds(33, 6, [&](int i, const std::atomic<bool>& stop) {
+        if (i == 32) {
+            // Another address's queries, each with SQL of its own so that none is kept.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            for (int n = 0; n < 8 && !stop; ++n) {
+                const auto start = std::chrono::steady_clock::now();
+                served += query("select 版本号 from BZ where id=1 and " + std::to_string(n) + "=" +
+                                std::to_string(n))
+                              .code == 1;
+                seconds.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+            return;
+        }
+        RawConnection flood(m_server->port(), "127.0.0.5");
+        while (!stop) {
+            if (!flood.send("GET " + page + "?a=5 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
+                return;
+            const std::string token = flood.readReply().body;
+            const std::string body = queryBody(token, heavy);
+            if (!flood.send("POST " + page + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body))
+                return;
+            const RawReply reply = flood.readReply();
+            ++floodAnswers;
+            floodRun += reply.body == std::to_string(kFailedSql);
+            floodBusy += reply.status == 503;
+            if (reply.status == 503)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const double slowest = seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end());
+    std::printf(
+        "query flood: %d flood answers (%d ran to the SQL deadline, %d busy), %d of %zu other queries "
+        "served, slowest %.0f ms\n",
+        floodAnswers.load(), floodRun.load(), floodBusy.load(), served, seconds.size(), slowest * 1000);
+    EXPECT_GT(floodRun, 8);
+    EXPECT_GT(floodBusy, 0);
+    EXPECT_EQ(served, 8);
+    EXPECT_LT(slowest, 2.0);
+    expectBounded("query flood", false);
+}
+
+TEST_F(ServerHardening, ASecondFramingHeaderIsRefused) {
+    const std::string page(build::kQueryPagePath);
+    for (const std::string& framing : {
+             std::string("Transfer-Encoding:\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n"),
+             std::string("Content-Length: 5\r\nTransfer-Encoding:\r\n"),
+             std::string("Content-Length: 5\r\nContent-Length: 5\r\n"),
+             std::string("Content-Encoding:\r\nContent-Encoding: gzip\r\nContent-Length: 5\r\n"),
+         }) {
+        RawConnection connection(m_server->port());
+        ASSERT_TRUE(
+            connection.send("POST " + page + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + framing + "\r\na=5&x"));
+        const RawReply reply = connection.readReply(5);
+        EXPECT_TRUE(reply.status == 400 || reply.status == 411) << framing << reply.status;
+        EXPECT_EQ(reply.body, std::to_string(kMalformedRequest)) << framing;
+        EXPECT_TRUE(connection.closedByServer(5)) << framing;
+    }
+    expectBounded("framing headers");
+}
+
+TEST_F(ServerHardening, ASwappedLinkNeverLeadsOutOfTheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path ad = fs::path(m_data) / "data" / "ad";
+    const fs::path outside = fs::path(m_data) / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(ad / "real");
+    std::ofstream(outside / "pic.png") << "SECRET";
+    std::ofstream(ad / "real" / "pic.png") << "INSIDE";
+    std::ofstream(ad / "inside.png") << "INSIDE";
+    // Both a file and a folder on the path are swapped between one inside and a link outside,
+    // the link written both absolute and relative.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int round = 0; !stop; ++round) {
+            std::error_code ignored;
+            const fs::path target = round % 4 < 2 ? outside : fs::path("../../outside");
+            fs::create_directory_symlink(target, ad / "sub.tmp", ignored);
+            fs::rename(ad / "sub.tmp", ad / "sub", ignored);
+            fs::create_symlink(target / "pic.png", ad / "pic.tmp", ignored);
+            fs::rename(ad / "pic.tmp", ad / "pic.png", ignored);
+            fs::create_directory_symlink("real", ad / "sub.tmp", ignored);
+            fs::rename(ad / "sub.tmp", ad / "sub", ignored);
+            fs::copy_file(ad / "inside.png", ad / "pic.tmp", fs::copy_options::overwrite_existing, ignored);
+            fs::rename(ad / "pic.tmp", ad / "pic.png", ignored);
+        }
+    });
+    int inside = 0, secret = 0;
+    RawConnection connection(m_server->port());
+    for (int i = 0; i < 2000; ++i) {
+        const std::string target = i % 2 ? "/ql/ad/sub/pic.png" : "/ql/ad/pic.png";
+        ASSERT_TRUE(connection.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        const RawReply reply = connection.readReply();
+        inside += reply.body == "INSIDE";
+        secret += reply.body.find("SECRET") != std::string::npos;
+    }
+    stop = true;
+    swapper.join();
+    std::printf("swapped links: %d of 2000 requests served the file inside, %d the one outside\n", inside,
+                secret);
+    EXPECT_EQ(secret, 0);
+    EXPECT_GT(inside, 0);
+    expectBounded("swapped links", false);
 }
 
 } // namespace

@@ -141,6 +141,8 @@ TEST_F(ServerInstances, KeyFilesAndPublicAddressesAreChecked) {
     EXPECT_EQ(runServerCommand({"--public-url", "ftp://x"}), 2);
     EXPECT_EQ(runServerCommand({"--public-url", "http://x/path"}), 2);
     EXPECT_EQ(runServerCommand({"--per-address", "0"}), 2);
+    EXPECT_EQ(runServerCommand({"--memory-budget", "8"}), 2);
+    EXPECT_EQ(runServerCommand({"--memory-budget", "lots"}), 2);
 
     ServerProcess server(
         {"--listen", "127.0.0.1:0", "--data", dir + "/d", "--public-url", "http://qingluan.test:8360/"});
