@@ -1,5 +1,7 @@
 #include "base/number_text.h"
 
+#include "base/ascii_digit.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,10 +13,6 @@
 namespace ql {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Drops trailing zeros after a decimal point, then the point itself.
 std::string trimFraction(std::string text) {

@@ -1,5 +1,7 @@
 #include "base/time_text.h"
 
+#include "base/ascii_digit.h"
+
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -7,10 +9,6 @@
 namespace ql {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool isLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

@@ -27,11 +27,11 @@ today=$("$build/bench/search_bench" --benchmark_filter='search/.*/90/' 2>/dev/nu
 before=$("$scratch/build/text_evaluator_search")
 
 echo "search at 最近90期 (期数 4, 码数 5, threshold 90), $(nproc) cores"
-printf '%-14s %14s %14s %14s %12s %12s\n' kind "before 1w/s" "compiled 1w/s" "compiled 2w/s" "1w / before" "2w / before"
+printf '%-14s %12s %12s %12s %12s %12s %11s %11s\n' kind "before 1w/s" "compiled1w/s" "compiled2w/s" \
+    "block 1w/s" "block 2w/s" "b1 / before" "b2 / before"
 while read -r kind rate; do
     row=$(grep -E "^$kind +90 " <<<"$today")
-    one=$(awk '{print $4}' <<<"$row")
-    two=$(awk '{print $5}' <<<"$row")
-    awk -v k="$kind" -v b="$rate" -v o="$one" -v t="$two" \
-        'BEGIN { printf "%-14s %14.0f %14.0f %14.0f %11.1fx %11.1fx\n", k, b, o, t, o / b, t / b }'
+    read -r _ _ _ one two blockOne blockTwo _ <<<"$row"
+    awk -v k="$kind" -v b="$rate" -v o="$one" -v t="$two" -v bo="$blockOne" -v bt="$blockTwo" \
+        'BEGIN { printf "%-14s %12.0f %12.0f %12.0f %12.0f %12.0f %10.1fx %10.1fx\n", k, b, o, t, bo, bt, bo / b, bt / b }'
 done <<<"$before"

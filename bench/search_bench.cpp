@@ -1,13 +1,16 @@
 // Formula search throughput over a 200-draw history, at 最近20期 and 最近90期 (期数 4, 码数 5) for
-// three plan types: the compiled path on one and on two workers against the text evaluator's path
-// on one, all in the same run. Then formula digits: the compiled path against a plain stack-machine
-// evaluation of the same formulas (no rounding, no digits) and against the text evaluator. Two more
-// stack machines price what exactness adds: one rounds every step to 13 significant digits as the
-// evaluator's text does, one also writes the codes from the rounded value.
-// After the runs a table prints the ratios; the machine's core count heads it.
+// three plan types: the block path and the one-draw compiled path, each on one and on two workers,
+// against the text evaluator's path on one, all in the same run. Then the cost of a draw's codes:
+// the block path (blocks of consecutive draws), the one-draw compiled path (as the search asks for
+// them, and as digit texts) and the text evaluator, beside a plain stack-machine evaluation of the
+// same formulas (no rounding, no digits). Two more stack machines price what exactness adds: one
+// rounds every step to 13 significant digits as the evaluator's text does, one also writes the
+// codes from the rounded value. After the runs a table prints the ratios; the machine's core count
+// heads it.
 
 #include "generated_draws.h"
 
+#include "formula/block_formula.h"
 #include "formula/formula_codes.h"
 #include "formula/formula_digits.h"
 #include "formula/formula_rounding.h"
@@ -19,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -72,32 +76,51 @@ class BenchHost final : public ql::SearchHost {
     ql::SearchSettings m_settings;
 };
 
-// Formulas per second of each search benchmark, for the table at the end.
-std::map<std::string, double>& searchRates() {
-    static std::map<std::string, double> rates;
+// Formulas per second of each search benchmark, for the tables at the end: per second of wall time,
+// and per second of the processor time of all its workers, which does not depend on what else
+// the machine runs meanwhile.
+struct SearchRate {
+    double wall = 0;
+    double processor = 0;
+};
+
+std::map<std::string, SearchRate>& searchRates() {
+    static std::map<std::string, SearchRate> rates;
     return rates;
+}
+
+// The processor time of the whole process, every thread's.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void searchThroughput(benchmark::State& state, std::string name, std::string planType, int startItem,
                       ql::FormulaPath path, int threads) {
     const auto rows = twoHundredDraws();
     // Enough formulas that starting the workers does not count.
-    const std::uint64_t formulas = path == ql::FormulaPath::Literal ? 1500 : 20000;
+    const std::uint64_t formulas = path == ql::FormulaPath::Literal ? 1500
+                                   : path == ql::FormulaPath::Block ? 80000
+                                                                    : 20000;
     std::uint64_t tested = 0;
     Clock::duration elapsed{};
+    double processor = 0;
     for (auto _ : state) {
         BenchHost host(startItem, rows);
-        ql::SearchRequest request{planType, threads, path, std::make_shared<CountedRandomFeed>(formulas)};
+        ql::SearchRequest request{planType, threads, path, std::make_shared<CountedRandomFeed>(formulas), {}};
         const std::atomic<bool> stop{false};
         const auto began = Clock::now();
+        const double processorBegan = processorSeconds();
         tested += ql::runFormulaSearch(host, request, stop);
+        processor += processorSeconds() - processorBegan;
         elapsed += Clock::now() - began;
         benchmark::DoNotOptimize(host.rows);
     }
     const double seconds = std::chrono::duration<double>(elapsed).count();
     state.counters["formulas/s"] =
         benchmark::Counter(static_cast<double>(tested), benchmark::Counter::kIsRate);
-    searchRates()[name] = static_cast<double>(tested) / seconds;
+    searchRates()[name] = {static_cast<double>(tested) / seconds, static_cast<double>(tested) / processor};
 }
 
 constexpr const char* kKinds[] = {"个位计划", "后三计划", "五星计划"};
@@ -117,6 +140,8 @@ void registerSearchBenchmarks() {
             add("literal1", ql::FormulaPath::Literal, 1);
             add("compiled1", ql::FormulaPath::Compiled, 1);
             add("compiled2", ql::FormulaPath::Compiled, 2);
+            add("block1", ql::FormulaPath::Block, 1);
+            add("block2", ql::FormulaPath::Block, 2);
         }
 }
 
@@ -257,18 +282,26 @@ void stackMachineBaseline(benchmark::State& state, StackWork work) {
                 }
                 ql::ValueDigitsBuffer buffer;
                 // Rounding leaves no infinity or not-a-number: the value always has digits.
-                benchmark::DoNotOptimize(ql::pickCodes(ql::formulaValueDigits(value, buffer), draw, 5, false));
+                benchmark::DoNotOptimize(
+                    ql::pickCodes(ql::formulaValueDigits(value, buffer), draw, 5, false));
             }
     const double calls =
         static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
     static const std::map<StackWork, std::string> names = {{StackWork::Plain, "stack machine"},
                                                            {StackWork::Rounded, "rounded"},
                                                            {StackWork::RoundedCodes, "rounded codes"}};
-    callTimes()[names.at(work)] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    callTimes()[names.at(work)] =
+        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
 }
 
-void formulaDigits(benchmark::State& state, ql::FormulaPath path) {
+// What the digits benchmarks ask of a formula and a draw one at a time.
+enum class DigitsAsked {
+    Texts, // the codes as formulaDigits writes them
+    Bits,  // the search's question: which digits the codes hold
+};
+
+void formulaDigits(benchmark::State& state, ql::FormulaPath path, DigitsAsked asked) {
     const auto formulas = benchFormulas();
     const auto draws = benchDraws();
     std::vector<ql::PreparedFormula> prepared;
@@ -277,58 +310,117 @@ void formulaDigits(benchmark::State& state, ql::FormulaPath path) {
     const auto began = Clock::now();
     for (auto _ : state)
         for (const ql::PreparedFormula& formula : prepared)
-            for (const std::string& draw : draws)
-                benchmark::DoNotOptimize(formula.digits(draw, 5));
+            for (const std::string& draw : draws) {
+                if (asked == DigitsAsked::Bits)
+                    benchmark::DoNotOptimize(formula.codeDigits(draw, 5));
+                else
+                    benchmark::DoNotOptimize(formula.digits(draw, 5));
+            }
     const double calls =
         static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
-    callTimes()[path == ql::FormulaPath::Compiled ? "compiled" : "literal"] =
+    const char* name = asked == DigitsAsked::Bits          ? "compiled codes"
+                       : path == ql::FormulaPath::Compiled ? "compiled"
+                                                           : "literal";
+    callTimes()[name] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    countCalls(state, formulas.size() * draws.size());
+}
+
+// The same in blocks of consecutive draws.
+void blockCodes(benchmark::State& state) {
+    const auto formulas = benchFormulas();
+    const ql::DrawTable table(benchDraws());
+    std::vector<ql::BlockFormula> blocks(formulas.size());
+    for (std::size_t i = 0; i < formulas.size(); ++i)
+        blocks[i].assign(formulas[i]);
+    std::vector<int> draws(table.size());
+    for (std::size_t i = 0; i < draws.size(); ++i)
+        draws[i] = static_cast<int>(i);
+    constexpr std::size_t kBlock = ql::BlockFormula::kBlockDraws;
+    unsigned masks[kBlock];
+    const auto began = Clock::now();
+    for (auto _ : state)
+        for (const ql::BlockFormula& formula : blocks)
+            for (std::size_t first = 0; first < draws.size(); first += kBlock) {
+                const std::size_t lanes = std::min(kBlock, draws.size() - first);
+                formula.codeDigits(table, std::span<const int>(draws.data() + first, lanes), 5, masks);
+                benchmark::DoNotOptimize(masks);
+            }
+    const double calls =
+        static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
+    callTimes()["block codes"] =
         std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
 }
 
 void registerDigitBenchmarks() {
-    benchmark::RegisterBenchmark("digits/stack-machine", stackMachineBaseline, StackWork::Plain)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/stack-machine", stackMachineBaseline, StackWork::Plain)
+        ->MinTime(0.5);
     benchmark::RegisterBenchmark("digits/stack-machine-rounded", stackMachineBaseline, StackWork::Rounded)
         ->MinTime(0.5);
-    benchmark::RegisterBenchmark("digits/stack-machine-rounded-codes", stackMachineBaseline, StackWork::RoundedCodes)
+    benchmark::RegisterBenchmark("digits/stack-machine-rounded-codes", stackMachineBaseline,
+                                 StackWork::RoundedCodes)
         ->MinTime(0.5);
-    benchmark::RegisterBenchmark("digits/compiled", formulaDigits, ql::FormulaPath::Compiled)->MinTime(0.5);
-    benchmark::RegisterBenchmark("digits/literal", formulaDigits, ql::FormulaPath::Literal)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/block-codes", blockCodes)->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/compiled-codes", formulaDigits, ql::FormulaPath::Compiled,
+                                 DigitsAsked::Bits)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/compiled", formulaDigits, ql::FormulaPath::Compiled,
+                                 DigitsAsked::Texts)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark("digits/literal", formulaDigits, ql::FormulaPath::Literal,
+                                 DigitsAsked::Texts)
+        ->MinTime(0.5);
 }
 
-void printRatios() {
+// One table of the search rates, by wall time or by processor time.
+void printSearchTable(const char* title, double SearchRate::*of) {
     const auto& rates = searchRates();
-    std::printf("\nratios from this run, %u cores\n", std::thread::hardware_concurrency());
-    std::printf("%-16s %8s %12s %12s %12s %10s %10s %12s\n", "search", "window", "literal 1/s",
-                "compiled 1/s", "compiled 2/s", "1: c/l", "2w / 1w", "2w c / 1 l");
+    std::printf("\n%s\n", title);
+    std::printf("%-12s %6s %11s %11s %11s %11s %11s %8s %8s %8s %8s\n", "search", "window", "literal 1/s",
+                "compiled1/s", "compiled2/s", "block 1/s", "block 2/s", "c1 / l1", "b1 / c1", "b2 / c2",
+                "b2 / b1");
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
             const auto rate = [&](const char* name) {
                 const auto it = rates.find(prefix + name);
-                return it == rates.end() ? 0.0 : it->second;
+                return it == rates.end() ? 0.0 : it->second.*of;
             };
             const double literal = rate("literal1");
             const double one = rate("compiled1");
             const double two = rate("compiled2");
-            if (literal == 0 || one == 0)
+            const double blockOne = rate("block1");
+            const double blockTwo = rate("block2");
+            if (literal == 0 || one == 0 || two == 0 || blockOne == 0 || blockTwo == 0)
                 continue;
-            std::printf("%-16s %8d %12.0f %12.0f %12.0f %9.1fx %9.2fx %11.1fx\n", kind, window - 3, literal,
-                        one, two, one / literal, two / one, two / literal);
+            std::printf("%-12s %6d %11.0f %11.0f %11.0f %11.0f %11.0f %7.1fx %7.2fx %7.2fx %7.2fx\n", kind,
+                        window - 3, literal, one, two, blockOne, blockTwo, one / literal, blockOne / one,
+                        blockTwo / two, blockTwo / blockOne);
         }
+}
+
+void printRatios() {
+    std::printf("\nratios from this run, %u cores\n", std::thread::hardware_concurrency());
+    printSearchTable("formulas per second of wall time", &SearchRate::wall);
+    printSearchTable("formulas per second of processor time (all workers)", &SearchRate::processor);
     const auto& times = callTimes();
-    if (times.count("stack machine") && times.count("compiled") && times.count("literal"))
-        std::printf("formula digits: compiled %.1f ns, stack machine %.1f ns (%.2fx), text evaluator %.1f ns "
-                    "(%.1fx the compiled path)\n",
-                    times.at("compiled"), times.at("stack machine"),
-                    times.at("compiled") / times.at("stack machine"), times.at("literal"),
-                    times.at("literal") / times.at("compiled"));
-    if (times.count("stack machine") && times.count("rounded") && times.count("rounded codes"))
-        std::printf("stack machine rounding every step: %.1f ns (%.2fx the plain one); with the codes: %.1f ns "
-                    "(%.2fx the plain one, compiled path %.2fx of it)\n",
-                    times.at("rounded"), times.at("rounded") / times.at("stack machine"), times.at("rounded codes"),
-                    times.at("rounded codes") / times.at("stack machine"),
-                    times.count("compiled") ? times.at("compiled") / times.at("rounded codes") : 0.0);
+    const auto time = [&](const char* name) {
+        const auto it = times.find(name);
+        return it == times.end() ? 0.0 : it->second;
+    };
+    if (time("block codes") > 0 && time("compiled codes") > 0 && time("literal") > 0)
+        std::printf(
+            "codes of one draw: block path %.1f ns, one-draw compiled path %.1f ns (%.1fx the block path), "
+            "as digit texts %.1f ns, text evaluator %.1f ns\n",
+            time("block codes"), time("compiled codes"), time("compiled codes") / time("block codes"),
+            time("compiled"), time("literal"));
+    if (time("stack machine") > 0 && time("rounded") > 0 && time("rounded codes") > 0)
+        std::printf(
+            "stack machine: %.1f ns plain, rounding every step %.1f ns (%.2fx), with the codes %.1f ns "
+            "(%.2fx; the block path %.2fx of it)\n",
+            time("stack machine"), time("rounded"), time("rounded") / time("stack machine"),
+            time("rounded codes"), time("rounded codes") / time("stack machine"),
+            time("block codes") / time("rounded codes"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "cli/command.h"
 #include "cli/formula_file.h"
+#include "cli/found_lines.h"
 #include "cli/history_input.h"
 #include "cli/json_writer.h"
 #include "plans/formula_search.h"
@@ -11,11 +12,14 @@
 #include "plans/plan_run.h"
 #include "plans/plan_text.h"
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace ql::cli {
 
@@ -142,9 +146,9 @@ int runPlanCommand(const Invocation& call, Io& io) {
 }
 
 void writeRow(std::ostream& out, const FoundRow& row) {
-    for (int column = 0; column < kFoundColumns; ++column)
-        out << (column ? "\t" : "") << row.columnText(column);
-    out << '\n';
+    std::string line;
+    appendRowLine(line, row);
+    out << line;
 }
 
 int runVerifyCommand(const Invocation& call, Io& io) {
@@ -159,29 +163,52 @@ int runVerifyCommand(const Invocation& call, Io& io) {
     return 0;
 }
 
-// The search's host without a window: fixed settings, a deadline for the run flag and the found
-// rows in the order found.
+// The search's host without a window: fixed settings and the found rows as text lines. The deadline
+// of --seconds is the caller's: it stops the search, which every worker sees at its next formula,
+// without a clock read per formula.
 class EngineSearchHost final : public SearchHost {
   public:
-    EngineSearchHost(SearchSettings settings, std::optional<std::chrono::steady_clock::time_point> deadline)
-        : m_settings(std::move(settings)), m_deadline(deadline) {}
+    explicit EngineSearchHost(SearchSettings settings) : m_settings(std::move(settings)) {}
 
     SearchSettings settings() override {
         SearchSettings settings = m_settings;
-        settings.running = !m_deadline || std::chrono::steady_clock::now() < *m_deadline;
+        settings.running = m_running.load(std::memory_order_relaxed);
         return settings;
     }
-    void rowFound(FoundRow row) override { m_rows.push_back(std::move(row)); }
-    void searchEnded(std::uint64_t formulas) override { m_formulas = formulas; }
+    // The deadline has passed: no worker starts another formula.
+    void expire() { m_running.store(false, std::memory_order_relaxed); }
+    // Called in the order found, one at a time.
+    void rowFound(FoundRow row) override { m_lines.add(row); }
+    void searchEnded(std::uint64_t formulas) override {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_formulas = formulas;
+            m_ended = true;
+        }
+        m_endChanged.notify_all();
+    }
+
+    // Waits until the search has ended or, with a deadline, until the deadline; true when ended.
+    bool waitForEnd(std::optional<std::chrono::steady_clock::time_point> deadline) {
+        std::unique_lock lock(m_mutex);
+        if (!deadline) {
+            m_endChanged.wait(lock, [this] { return m_ended; });
+            return true;
+        }
+        return m_endChanged.wait_until(lock, *deadline, [this] { return m_ended; });
+    }
 
     // Read after the search has ended.
-    const std::vector<FoundRow>& rows() const { return m_rows; }
+    const FoundLines& lines() const { return m_lines; }
     std::uint64_t formulas() const { return m_formulas; }
 
   private:
     const SearchSettings m_settings;
-    const std::optional<std::chrono::steady_clock::time_point> m_deadline;
-    std::vector<FoundRow> m_rows;
+    std::atomic<bool> m_running{true};
+    FoundLines m_lines;
+    std::mutex m_mutex;
+    std::condition_variable m_endChanged;
+    bool m_ended = false;
     std::uint64_t m_formulas = 0;
 };
 
@@ -210,20 +237,25 @@ int runSearchCommand(const Invocation& call, Io& io) {
     SearchRequest request;
     request.planType = options.type;
     request.threads = static_cast<int>(call.integer("--threads", 0, 1, 1024));
-    request.path = call.has("--literal") ? FormulaPath::Literal : FormulaPath::Compiled;
+    request.path = call.has("--literal") ? FormulaPath::Literal : FormulaPath::Block;
     if (fromFile)
         request.feed = std::make_shared<FormulaListFeed>(readFormulaFile(call.value("--formulas", "")));
 
-    auto host = std::make_shared<EngineSearchHost>(std::move(settings), deadline);
+    auto host = std::make_shared<EngineSearchHost>(std::move(settings));
     const auto began = std::chrono::steady_clock::now();
+    if (deadline && *deadline <= began)
+        host->expire(); // --seconds 0 tests no formula
     FormulaSearch search;
     search.start(host, std::move(request));
+    if (!host->waitForEnd(deadline)) {
+        host->expire();
+        search.stop();
+    }
     search.wait();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
 
     // The list shows the newest row on top.
-    for (auto row = host->rows().rbegin(); row != host->rows().rend(); ++row)
-        writeRow(io.out, *row);
+    host->lines().writeNewestFirst(io.out);
     if (call.has("--stats")) {
         const double seconds = elapsed.count();
         const auto rate = seconds > 0 ? std::llround(static_cast<double>(host->formulas()) / seconds) : 0LL;

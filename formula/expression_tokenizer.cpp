@@ -3,6 +3,7 @@
 #include "formula/expression_evaluator.h"
 #include "formula/formula_number_text.h"
 
+#include "base/ascii_digit.h"
 #include "base/text_split.h"
 
 #include <array>
@@ -24,10 +25,6 @@ constexpr std::array<bool, 256> kIsOperatorCharacter = [] {
 
 bool isOperatorCharacter(char c) {
     return kIsOperatorCharacter[static_cast<unsigned char>(c)];
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // Square and curly brackets are stored as round ones.

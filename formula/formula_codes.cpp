@@ -1,15 +1,13 @@
 #include "formula/formula_codes.h"
 
+#include "base/ascii_digit.h"
+
 #include <array>
 #include <bit>
 
 namespace ql {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The usual case: the value and the draw hold digits only, so a bit per digit tracks what was
 // seen. False when a character other than a digit comes before the codes are complete.

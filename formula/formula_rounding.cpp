@@ -41,30 +41,6 @@ using rounding_detail::kSignificantDigits;
     return false;
 }
 
-// The 13-digit rounding of a finite non-zero x, done in binary: the scaled value is within half
-// an ulp of the exact one, so unless it lies within an ulp of a half its nearest whole number is
-// the rounded significand r, and r / 10^scale is the double that reading the decimal text gives.
-[[gnu::always_inline]] inline bool roundInBinary(double x, double& rounded) {
-    const double magnitude = std::fabs(x);
-    int scale = 0;
-    double significand = 0;
-    if (!significandScale(magnitude, scale, significand))
-        return false;
-    // Keep clear of the ends of the range, where rounding would carry into another exponent.
-    if (significand < 1e12 + 1 || significand > 1e13 - 1)
-        return false;
-    const double whole = static_cast<double>(static_cast<std::int64_t>(significand));
-    const double fraction = significand - whole; // exact: both lie in one binade
-    const double margin = significand * 0x1p-52; // at least one ulp of the significand
-    if (std::fabs(fraction - 0.5) <= margin)
-        return false;
-    const double digits = fraction > 0.5 ? whole + 1 : whole;
-    const double value = scale >= 0 ? digits / kPowersOfTen[static_cast<std::size_t>(scale)]
-                                    : digits * kPowersOfTen[static_cast<std::size_t>(-scale)];
-    rounded = x < 0 ? -value : value;
-    return true;
-}
-
 // "00" to "99": two digits per division.
 constexpr std::array<char, 200> kDigitPairs = [] {
     std::array<char, 200> pairs{};
@@ -143,9 +119,6 @@ double roundTrippedSlowly(double x) {
     const double magnitude = std::fabs(x);
     if (magnitude < 1e13 && magnitude == static_cast<double>(static_cast<std::int64_t>(magnitude)))
         return x;
-    double rounded = 0;
-    if (std::isfinite(x) && x != 0 && roundInBinary(x, rounded))
-        return rounded;
     return roundTrippedByText(x);
 }
 
@@ -201,6 +174,5 @@ std::string_view formulaValueDigits(std::uint64_t significand, int exponent, Val
         *--zeros = '0';
     return {zeros, length + static_cast<std::size_t>(-exponent)};
 }
-
 
 } // namespace ql

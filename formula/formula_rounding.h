@@ -24,11 +24,19 @@ inline constexpr std::array<double, 23> kPowersOfTen = {
 inline constexpr int kLargestExactPower = 22;
 inline constexpr int kSignificantDigits = 13;
 
+// How far from a rounding tie, relative to the scaled value, the binary rounding must stay before
+// it trusts itself; nearer ties go to the text. The scaled value is the exact one times
+// (1 + d)(1 + e) with |d|, |e| <= 2^-53 (the factor 10^-k, where it is not exact, and the product
+// each round once), so it is off by at most 2^-52 of itself: half this margin. Beyond the margin
+// the exact value lies on the same side of the tie and rounds to the same whole number.
+inline constexpr double kTieMargin = 0x1p-51;
+
 // 10^-22 .. 10^22, at index power + 22; those below 10^0 are the nearest doubles, not exact.
 inline constexpr std::array<double, 45> kScaleFactors = [] {
     std::array<double, 45> factors{};
     for (int power = 0; power <= kLargestExactPower; ++power) {
-        factors[static_cast<std::size_t>(kLargestExactPower + power)] = kPowersOfTen[static_cast<std::size_t>(power)];
+        factors[static_cast<std::size_t>(kLargestExactPower + power)] =
+            kPowersOfTen[static_cast<std::size_t>(power)];
         factors[static_cast<std::size_t>(kLargestExactPower - power)] =
             1.0 / kPowersOfTen[static_cast<std::size_t>(power)];
     }
@@ -39,9 +47,9 @@ inline constexpr std::array<double, 45> kScaleFactors = [] {
 // about 10^-9 to 10^34 (the search meets wholes, fractions and large products mixed at random,
 // and a mispredicted branch costs more than the arithmetic), stopped before the value: the 13
 // rounded digits of |x| as a whole number in [10^12, 10^13) and the power of ten that scaled
-// |x| to them. The scaled value may be off by about an ulp where the factor is not exact, so the
-// rounding is taken only where it is at least four ulps away from a tie and from the ends of
-// [10^12, 10^13); whole numbers are the exact case of it. False where that does not hold.
+// |x| to them. The rounding is taken only where the scaled value is kTieMargin clear of a tie and
+// one clear of the ends of [10^12, 10^13); whole numbers are the exact case of it. False where
+// that does not hold.
 [[gnu::always_inline]] inline bool roundedDigitsWithoutBranches(double x, double& digits, int& power) {
     const double magnitude = std::fabs(x);
     const int binaryExponent =
@@ -58,7 +66,7 @@ inline constexpr std::array<double, 45> kScaleFactors = [] {
     // Round to nearest: below 2^52, adding and taking away 2^52 leaves the nearest whole number.
     digits = (significand + 0x1p52) - 0x1p52;
     const double clearOfHalf = 0.5 - std::fabs(significand - digits);
-    return clearOfHalf > significand * 0x1p-50 && significand >= 1e12 + 1 && significand <= 1e13 - 1;
+    return clearOfHalf > significand * kTieMargin && significand >= 1e12 + 1 && significand <= 1e13 - 1;
 }
 
 // roundTripped where roundedDigitsWithoutBranches holds; false elsewhere.
@@ -71,8 +79,8 @@ inline constexpr std::array<double, 45> kScaleFactors = [] {
     // 10^-power, rounded once either way.
     const int divide = power > 0 ? power : 0;
     const int multiply = power < 0 ? -power : 0;
-    const double value =
-        digits / kPowersOfTen[static_cast<std::size_t>(divide)] * kPowersOfTen[static_cast<std::size_t>(multiply)];
+    const double value = digits / kPowersOfTen[static_cast<std::size_t>(divide)] *
+                         kPowersOfTen[static_cast<std::size_t>(multiply)];
     rounded = std::copysign(value, x);
     return true;
 }
@@ -80,7 +88,7 @@ inline constexpr std::array<double, 45> kScaleFactors = [] {
 } // namespace rounding_detail
 
 // readFormulaNumber(writeFormulaNumber(x)) for any x, the long way round where the inline cases of
-// roundTripped do not hold.
+// roundTripped do not hold: whole numbers below 10^13 as they are, the rest through the text.
 double roundTrippedSlowly(double x);
 
 // readFormulaNumber(writeFormulaNumber(x)): x itself when it is a whole number below 10^13

@@ -1,10 +1,9 @@
 #include "formula/numeric_program.h"
 
 #include "formula/formula_codes.h"
-#include "formula/formula_program.h"
-#include "formula/formula_rounding.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace ql {
 
@@ -25,6 +24,14 @@ template <OperatorCode op> [[gnu::always_inline]] inline double rawResult(double
 // negative where that is not known.
 constexpr double kUnknownBound = -1;
 
+// 0, 9, 99, … up to 13 nines: the largest whole number of each length below 10^13.
+constexpr std::array<double, 14> kNines = [] {
+    std::array<double, 14> nines{};
+    for (std::size_t length = 1; length < nines.size(); ++length)
+        nines[length] = nines[length - 1] * 10 + 9;
+    return nines;
+}();
+
 double wholeBound(double number) {
     const double magnitude = std::fabs(number);
     return magnitude < kExactWholeBound && magnitude == std::trunc(magnitude) ? magnitude : kUnknownBound;
@@ -32,7 +39,8 @@ double wholeBound(double number) {
 
 } // namespace
 
-[[gnu::always_inline]] inline double NumericProgram::stepResult(StepKind kind, double a, double b, bool& empty) {
+[[gnu::always_inline]] inline double NumericProgram::stepResult(StepKind kind, double a, double b,
+                                                                bool& empty) {
     empty = false;
     switch (kind) {
     case kindOf(OperatorCode::Multiply):
@@ -77,39 +85,64 @@ std::optional<OperatorCode> NumericProgram::roundedOperator(StepKind kind) {
     return static_cast<OperatorCode>(code);
 }
 
-std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program) {
-    if (!program.m_errorText.empty() || program.m_steps.empty() || program.m_slotCount > kMaxSlots ||
-        program.m_steps.back().target != program.m_result)
-        return std::nullopt;
+std::optional<NumericProgram> NumericProgram::from(const TracedProgram& program) {
     NumericProgram numeric;
-    numeric.m_fixed.reserve(program.m_literals.size() + program.m_constants.size());
-    numeric.m_drawLiterals.reserve(program.m_literals.size());
-    numeric.m_steps.reserve(program.m_steps.size());
+    if (!numeric.assign(program))
+        return std::nullopt;
+    return numeric;
+}
+
+bool NumericProgram::assign(const TracedProgram& program) {
+    return assignSteps<false>(program, [&](std::size_t i) {
+        const FormulaLiteral& literal = program.literals[i];
+        return std::tuple{literal.drawDependent, literal.whole, literal.number, literal.weights,
+                          literal.pattern.size()};
+    });
+}
+
+bool NumericProgram::assign(const SearchShape& shape) {
+    // Every run goes with the literals of the draw, letters or not: no branch on which it is.
+    return assignSteps<true>(*shape.steps, [&](std::size_t i) {
+        const WholeRun& run = shape.runs[i];
+        return std::tuple{run.drawDependent, true, run.number, run.weights, std::size_t{shape.lengths[i]}};
+    });
+}
+
+template <bool allWithTheDraw, typename Literal>
+bool NumericProgram::assignSteps(const TracedProgram& program, Literal literalAt) {
+    if (!program.errorText.empty() || program.steps.empty() || program.slotCount > kMaxSlots ||
+        program.steps.back().target != program.result)
+        return false;
+    m_fixed.clear();
+    m_drawLiterals.clear();
+    m_steps.clear();
     double bounds[kMaxSlots];
-    std::fill_n(bounds, program.m_slotCount, kUnknownBound);
-    for (const FormulaLiteral& literal : program.m_literals) {
-        if (literal.drawDependent && !literal.whole)
-            return std::nullopt;
-        if (literal.drawDependent) {
-            numeric.m_drawLiterals.push_back(
-                {literal.number, literal.weights, static_cast<std::uint8_t>(literal.slot)});
-            // Nine in every place of the pattern.
-            double largest = 0;
-            for (std::size_t i = 0; i < literal.pattern.size(); ++i)
-                largest = largest * 10 + 9;
-            bounds[literal.slot] = largest < kExactWholeBound ? largest : kUnknownBound;
+    std::fill_n(bounds, program.slotCount, kUnknownBound);
+    for (std::size_t i = 0; i < program.literals.size(); ++i) {
+        const auto slot = static_cast<std::uint8_t>(program.literals[i].slot);
+        const auto [drawDependent, whole, number, weights, length] = literalAt(i);
+        if (drawDependent && !whole)
+            return false;
+        // Nine in every place of the pattern.
+        const double largest = length < kNines.size() ? kNines[length] : kUnknownBound;
+        if (allWithTheDraw) {
+            m_drawLiterals.push_back({number, weights, slot});
+            bounds[slot] = drawDependent ? largest : wholeBound(number);
+        } else if (drawDependent) {
+            m_drawLiterals.push_back({number, weights, slot});
+            bounds[slot] = largest;
         } else {
-            numeric.m_fixed.push_back({literal.number, static_cast<std::uint8_t>(literal.slot)});
-            bounds[literal.slot] = wholeBound(literal.number);
+            m_fixed.push_back({number, slot});
+            bounds[slot] = wholeBound(number);
         }
     }
-    for (const FormulaConstant& constant : program.m_constants) {
-        numeric.m_fixed.push_back({constant.number, static_cast<std::uint8_t>(constant.slot)});
+    for (const FormulaConstant& constant : program.constants) {
+        m_fixed.push_back({constant.number, static_cast<std::uint8_t>(constant.slot)});
         bounds[constant.slot] = wholeBound(constant.number);
     }
-    for (const ProgramStep& step : program.m_steps) {
+    for (const ProgramStep& step : program.steps) {
         if (!isArithmetic(step.op) && !isNumericComparison(step.op))
-            return std::nullopt;
+            return false;
         const double a = bounds[step.first];
         const double b = bounds[step.second];
         const bool wholes = a >= 0 && b >= 0;
@@ -140,13 +173,14 @@ std::optional<NumericProgram> NumericProgram::from(const FormulaProgram& program
             bound = kUnknownBound;
         bounds[step.target] = bound;
         // Whole operands, a whole result below 10^13 for every draw: exact, and its own text.
-        numeric.m_steps.push_back({kindOf(step.op, canBeExact && bound >= 0), static_cast<std::uint8_t>(step.first),
-                                   static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
+        m_steps.push_back({kindOf(step.op, canBeExact && bound >= 0), static_cast<std::uint8_t>(step.first),
+                           static_cast<std::uint8_t>(step.second), static_cast<std::uint8_t>(step.target)});
     }
-    return numeric;
+    return true;
 }
 
-[[gnu::always_inline]] inline NumericProgram::LastResult NumericProgram::lastResult(const double (&digits)[5]) const {
+[[gnu::always_inline]] inline NumericProgram::LastResult
+NumericProgram::lastResult(const double (&digits)[5]) const {
     // Every slot a step reads is written first: by the fixed values, the literals or a step.
     double values[kMaxSlots];
     for (const FixedValue& fixed : m_fixed)
@@ -199,8 +233,8 @@ std::string_view NumericProgram::resultDigits(const double (&digits)[5], ValueDi
     double rounded = 0;
     int power = 0;
     if (rounding_detail::roundedDigitsWithoutBranches(last.number, rounded, power)) [[likely]]
-        return formulaValueDigits(static_cast<std::uint64_t>(rounded), rounding_detail::kSignificantDigits - 1 - power,
-                                  buffer);
+        return formulaValueDigits(static_cast<std::uint64_t>(rounded),
+                                  rounding_detail::kSignificantDigits - 1 - power, buffer);
     if (std::isfinite(last.number))
         return formulaValueDigits(roundTrippedSlowly(last.number), buffer);
     // Of "inf", "-inf" and "nan", the pool drops at most the first character: the minus.

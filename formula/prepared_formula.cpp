@@ -6,13 +6,13 @@
 namespace ql {
 
 PreparedFormula::PreparedFormula(std::string formula, FormulaPath path) : m_text(std::move(formula)) {
-    if (path == FormulaPath::Compiled)
+    if (path != FormulaPath::Literal)
         m_program = FormulaProgram::compile(m_text);
 }
 
 std::string PreparedFormula::value(std::string_view drawNumber, std::string* error) const {
-    FormulaProgram::DrawDigits digits;
-    if (m_program && FormulaProgram::readDrawDigits(drawNumber, digits)) {
+    DrawDigits digits;
+    if (m_program && readDrawDigits(drawNumber, digits)) {
         if (error)
             *error = m_program->errorText();
         return m_program->value(drawNumber, digits);
@@ -25,15 +25,15 @@ std::string PreparedFormula::value(std::string_view drawNumber, std::string* err
 }
 
 std::string PreparedFormula::digits(std::string_view drawNumber, int count, bool keepOrder) const {
-    FormulaProgram::DrawDigits digits;
-    if (m_program && FormulaProgram::readDrawDigits(drawNumber, digits))
+    DrawDigits digits;
+    if (m_program && readDrawDigits(drawNumber, digits))
         return m_program->digits(drawNumber, digits, count, keepOrder);
     return formulaDigits(m_text, drawNumber, count, keepOrder);
 }
 
 unsigned PreparedFormula::codeDigits(std::string_view drawNumber, int count) const {
-    FormulaProgram::DrawDigits digits;
-    if (m_program && FormulaProgram::readDrawDigits(drawNumber, digits))
+    DrawDigits digits;
+    if (m_program && readDrawDigits(drawNumber, digits))
         return m_program->codeDigits(drawNumber, digits, count);
     unsigned bits = 0;
     for (const char c : formulaDigits(m_text, drawNumber, count))

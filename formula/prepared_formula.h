@@ -1,7 +1,14 @@
 #pragma once
-// A formula ready to give its value and codes for many draws: compiled once where the compiler
-// takes it, else through the text evaluator for every draw. Either way the results are exactly
-// those of the text evaluator and formulaDigits; the literal path is the reference.
+// A formula ready to give its value and codes for many draws. Which path runs:
+// - the text evaluator (expression_evaluator.h, formula_digits.h) is the reference; it runs for
+//   FormulaPath::Literal, for formulas whose text needs cleaning (bytes beyond ASCII, blanks, tabs,
+//   quotes) and for draws whose first five characters are not all digits;
+// - every other formula is traced once (traced_program.h); where every step is arithmetic or a
+//   numeric comparison and every literal with letters a whole number, as in the search's random
+//   formulas, it runs as a numeric program on doubles (numeric_program.h), else the trace runs
+//   with texts where its operators look at them (traced_run.h);
+// - the search runs numeric programs over blocks of draws at once (block_formula.h).
+// Every path gives exactly the text evaluator's values, error texts and codes.
 
 #include "formula/formula_program.h"
 
@@ -12,6 +19,7 @@
 namespace ql {
 
 enum class FormulaPath {
+    Block,    // as Compiled one draw at a time; a search runs blocks of draws (block_formula.h)
     Compiled, // compile once, run the program per draw (falls back to Literal where it must)
     Literal,  // the text evaluator for every draw
 };

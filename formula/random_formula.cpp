@@ -1,7 +1,7 @@
 #include "formula/random_formula.h"
 
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <string_view>
 
 namespace ql {
@@ -38,8 +38,13 @@ std::unique_ptr<SeededGenerator> makeDefaultGenerator(std::uint32_t stream) {
 }
 
 std::uint32_t monotonicMilliseconds() {
-    const auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    // The coarse clock: a reseed reads it about a dozen times a formula, a search a million
+    // formulas a second, and a tick of a few milliseconds is all a seed needs (an uptime counter
+    // of the same kind moves in steps of ten or more).
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
 }
 
 RandomFormulaSource::RandomFormulaSource()
@@ -67,6 +72,7 @@ void RandomFormulaSource::appendSymbols(std::string& formula, int count) {
 
 std::string RandomFormulaSource::randomFormula() {
     std::string formula;
+    formula.reserve(55); // the longest formula: one allocation
     reseed();
     const int groups = randomInteger(1, 5);
     for (int group = 0; group < groups; ++group) {

@@ -1,7 +1,9 @@
-// The compiled path against the text evaluator on fuzzed formulas: the input is either the bytes of
+// The compiled paths against the text evaluator on fuzzed formulas: the input is either the bytes of
 // an expression or the choices of the random formula generator, then evaluated over draws taken
-// from the input. Any difference in value, error text or codes stops the run.
+// from the input, one at a time and as a block on every block kernel the processor runs. Any
+// difference in value, error text or codes stops the run.
 
+#include "formula/block_formula.h"
 #include "formula/expression_evaluator.h"
 #include "formula/formula_digits.h"
 #include "formula/prepared_formula.h"
@@ -66,6 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const ql::PreparedFormula prepared(formula);
+    const ql::DrawTable table(draws);
+    const int blockCount = static_cast<int>(mode >> 1) % 12;
+    const int lanes[kDraws] = {0, 1, 2, 3};
+    for (const auto set : {ql::block_kernel::InstructionSet::Sse2, ql::block_kernel::InstructionSet::Avx2}) {
+        const ql::block_kernel::Kernel kernel = ql::block_kernel::kernel(set);
+        if (!kernel)
+            continue;
+        ql::BlockFormula block(kernel);
+        block.assign(formula);
+        unsigned masks[ql::BlockFormula::kBlockDraws];
+        block.codeDigits(table, lanes, blockCount, masks);
+        for (std::size_t d = 0; d < draws.size(); ++d)
+            require(masks[d] == prepared.codeDigits(draws[d], blockCount));
+    }
     for (std::size_t d = 0; d < draws.size(); ++d) {
         const std::string& draw = draws[d];
         ql::ExpressionEvaluator evaluator;

@@ -9,13 +9,23 @@ namespace ql {
 
 namespace {
 
-// One worker: its formulas, its evaluator state and its copy of the plan type's rule.
+// The most threads a search runs, however many workers it has: more threads than this on the
+// machine's cores only take turns, and a stop waits until each has had its turn.
+int searchThreadCount(int workers) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return std::min(workers, 4 * cores);
+}
+
+// One thread of a search: the formulas of its workers (worker numbers first, first + step, …, each
+// drawing its own formulas from the feed) in turn, its evaluator state and its copy of the plan
+// type's rule.
 class SearchWorker {
   public:
     SearchWorker(SearchHost& host, const SearchRequest& request, FormulaFeed& feed, FoundRowMerge& merge,
-                 std::atomic<std::uint64_t>& sequence, const std::atomic<bool>& stop, int number)
+                 std::atomic<std::uint64_t>& sequence, const std::atomic<bool>& stop, int first, int step,
+                 int workers)
         : m_host(host), m_request(request), m_feed(feed), m_merge(merge), m_sequence(sequence), m_stop(stop),
-          m_number(number), m_rule(request.planType, {}) {}
+          m_first(first), m_step(step), m_workers(workers), m_number(first), m_rule(request.planType, {}) {}
 
     std::uint64_t run() {
         static const std::vector<GridRow> kNoRows;
@@ -26,6 +36,7 @@ class SearchWorker {
                 break;
             const std::uint64_t sequence = m_sequence.fetch_add(1, std::memory_order_relaxed);
             std::optional<std::string> formula = m_feed.formula(sequence, m_number);
+            m_number = m_number + m_step < m_workers ? m_number + m_step : m_first;
             if (!formula) {
                 m_merge.finish(sequence, std::nullopt, std::nullopt);
                 break;
@@ -38,14 +49,27 @@ class SearchWorker {
                 m_rule = FamilyRule(m_request.planType, m_pairText);
                 m_rowTests = digitHitTests(rows, m_rule);
                 m_rowTestsReady = true;
+                if (m_blocks && m_blocks->rows().data() != rows.data())
+                    m_blocks.reset(); // laid out for another grid
             }
-            const PreparedFormula prepared(std::move(*formula), m_request.path);
-            const Verification verification =
-                verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
-                              settings.periodLength, settings.threshold, m_rowTests);
             std::optional<FoundRow> row;
-            if (reachesThreshold(verification, settings.threshold))
-                row = foundRow(prepared.text(), verification);
+            if (m_request.path == FormulaPath::Block) {
+                if (!m_blocks)
+                    m_blocks.emplace(rows);
+                m_blocks->formula().assign(*formula);
+                const Verification verification =
+                    verifyFormula(*m_blocks, settings.startItem, m_rule, settings.codeCount,
+                                  settings.periodLength, settings.threshold, m_rowTests);
+                if (reachesThreshold(verification, settings.threshold))
+                    row = foundRow(std::move(*formula), verification);
+            } else {
+                const PreparedFormula prepared(std::move(*formula), m_request.path);
+                const Verification verification =
+                    verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
+                                  settings.periodLength, settings.threshold, m_rowTests);
+                if (reachesThreshold(verification, settings.threshold))
+                    row = foundRow(prepared.text(), verification);
+            }
             m_merge.finish(sequence, std::move(row), settings.listLimit);
             ++tested;
         }
@@ -59,13 +83,18 @@ class SearchWorker {
     FoundRowMerge& m_merge;
     std::atomic<std::uint64_t>& m_sequence;
     const std::atomic<bool>& m_stop;
-    int m_number;
+    const int m_first;
+    const int m_step;
+    const int m_workers;
+    int m_number; // the worker whose turn it is
     std::string m_pairText;
     std::shared_ptr<const std::vector<GridRow>> m_rows; // the grid the row tests belong to
     FamilyRule m_rule;
     // The rule's hit tests of the rows, worked out once for all the worker's formulas.
     std::vector<FamilyRule::DigitHitTest> m_rowTests;
     bool m_rowTestsReady = false;
+    // The grid's rows laid out for the block path, made at the first formula on a grid.
+    std::optional<BlockReplay> m_blocks;
 };
 
 } // namespace
@@ -85,15 +114,16 @@ std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
 
     FoundRowMerge merge(host, request.listCap);
     std::atomic<std::uint64_t> sequence{0};
-    std::vector<std::uint64_t> tested(static_cast<std::size_t>(workers), 0);
+    const int threads = searchThreadCount(workers);
+    std::vector<std::uint64_t> tested(static_cast<std::size_t>(threads), 0);
     {
         std::vector<std::jthread> helpers;
-        for (int number = 1; number < workers; ++number)
-            helpers.emplace_back([&, number] {
-                tested[static_cast<std::size_t>(number)] =
-                    SearchWorker(host, request, *feed, merge, sequence, stop, number).run();
+        for (int thread = 1; thread < threads; ++thread)
+            helpers.emplace_back([&, thread] {
+                tested[static_cast<std::size_t>(thread)] =
+                    SearchWorker(host, request, *feed, merge, sequence, stop, thread, threads, workers).run();
             });
-        tested[0] = SearchWorker(host, request, *feed, merge, sequence, stop, 0).run();
+        tested[0] = SearchWorker(host, request, *feed, merge, sequence, stop, 0, threads, workers).run();
     }
     std::uint64_t total = 0;
     for (const std::uint64_t count : tested)

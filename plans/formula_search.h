@@ -20,14 +20,15 @@ namespace ql {
 
 struct SearchRequest {
     std::string planType; // the caption of `公式类标签`, read once per search
-    int threads = 0; // workers; 0 means one per core
-    FormulaPath path = FormulaPath::Compiled;
+    int threads = 0;      // workers; 0 means one per core
+    FormulaPath path = FormulaPath::Block;
     std::shared_ptr<FormulaFeed> feed; // nullptr: random formulas
     // The most rows the search lists before it ends by itself; none when absent.
     std::optional<std::uint64_t> listCap;
 };
 
-// The number of workers a request for `threads` runs (0: one per core, at least one).
+// The number of workers a request for `threads` runs (0: one per core, at least one). Each worker
+// draws its own formulas; beyond four a core, workers share threads and take turns.
 int searchWorkerCount(int threads);
 
 // One whole search on this thread and its helpers: searchStarted, then the workers test formulas

@@ -3,6 +3,7 @@
 // search counts it: hits, misses and their streaks instead of grid marks.
 
 #include "draw/draw_history.h"
+#include "formula/block_formula.h"
 #include "formula/prepared_formula.h"
 #include "plans/found_row.h"
 #include "plans/plan_family.h"
@@ -46,6 +47,56 @@ struct Verification {
 Verification verifyFormula(std::span<const GridRow> rows, int startItem, const FamilyRule& rule,
                            const PreparedFormula& formula, int codeCount, double periodLength,
                            std::optional<double> threshold = std::nullopt,
+                           std::span<const FamilyRule::DigitHitTest> rowTests = {});
+
+// A worker's replays of many formulas over the same rows on the block path: the rows' draws laid out
+// for blocks, and for the formula under test the codes from each row, worked out a block of rows at
+// a time when the replay first needs one of them. A block takes the rows the replay is likely to
+// need next: consecutive rows where periods often end early, every period length's row where they
+// mostly run their full length (learnt from the formulas replayed so far).
+class BlockReplay {
+  public:
+    explicit BlockReplay(std::span<const GridRow> rows,
+                         block_kernel::Kernel kernel = block_kernel::fastestKernel());
+
+    std::span<const GridRow> rows() const { return m_rows; }
+    // The formula under test; assign a new one before each replay.
+    BlockFormula& formula() { return m_formula; }
+    const BlockFormula& formula() const { return m_formula; }
+
+    // For verifyFormula: starts the replay of the formula now assigned.
+    void begin(int codeCount, double periodLength);
+    // The code digits predicted from grid row `row` (rows[row − 1]).
+    unsigned codeDigits(int row);
+    // A period of `draws` draws ended.
+    void periodEnded(int draws);
+
+  private:
+    void computeBlock(int row);
+
+    std::span<const GridRow> m_rows;
+    DrawTable m_draws;
+    BlockFormula m_formula;
+    int m_codeCount = 0;
+    int m_periodStride = 0; // the period length where it is a whole number, else 0
+    // The codes from each row, valid where m_stamps[row] == m_stamp.
+    std::vector<unsigned> m_codes;
+    std::vector<std::uint32_t> m_stamps;
+    std::uint32_t m_stamp = 0;
+    int m_stride = 1; // between the rows of a block
+    // Periods, those that ran their full length, and their draws, over the recent replays and in
+    // the replay under way.
+    double m_periods = 0;
+    double m_fullPeriods = 0;
+    double m_periodDraws = 0;
+    int m_replayPeriods = 0;
+    int m_replayFullPeriods = 0;
+    int m_replayPeriodDraws = 0;
+};
+
+// verifyFormula of replay.formula() over replay.rows(), its codes worked out in blocks.
+Verification verifyFormula(BlockReplay& replay, int startItem, const FamilyRule& rule, int codeCount,
+                           double periodLength, std::optional<double> threshold = std::nullopt,
                            std::span<const FamilyRule::DigitHitTest> rowTests = {});
 
 // rule.digitHitTest of every row's result, or nothing for a rule whose codes are not digits.

@@ -2,28 +2,20 @@
 
 #include "base/number_text.h"
 
-#include <algorithm>
-
 namespace ql {
 
 void FoundRowMerge::finish(std::uint64_t sequence, std::optional<FoundRow> row,
                            std::optional<double> listLimit) {
     const std::lock_guard lock(m_mutex);
-    if (sequence != m_next) {
-        m_waiting.push_back({sequence, std::move(row), listLimit});
-        return;
-    }
-    Outcome outcome{sequence, std::move(row), listLimit};
-    deliver(outcome);
-    // Outcomes that waited for this one follow in their order.
-    for (;;) {
-        const auto next = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                       [this](const Outcome& waiting) { return waiting.sequence == m_next; });
-        if (next == m_waiting.end())
-            break;
-        Outcome waiting = std::move(*next);
-        m_waiting.erase(next);
-        deliver(waiting);
+    const auto place = static_cast<std::size_t>(sequence - m_next);
+    if (place >= m_waiting.size())
+        m_waiting.resize(place + 1);
+    m_waiting[place].emplace(Outcome{sequence, std::move(row), listLimit});
+    // This outcome and those that waited for it go out in their order.
+    while (!m_waiting.empty() && m_waiting.front()) {
+        Outcome outcome = std::move(*m_waiting.front());
+        m_waiting.pop_front();
+        deliver(outcome);
     }
 }
 

@@ -3,15 +3,16 @@
 // once every formula drawn before it has been tested, so the rows come in the order of their
 // formulas, the list limit counts exactly, and a search over given formulas lists the same rows
 // in the same order with any number of workers. No worker ever waits for another: a worker that
-// finishes early leaves its row for whoever completes the sequence in front of it.
+// finishes early leaves its row for whoever completes the sequence in front of it. An outcome
+// takes constant time however many wait: they wait in the slot of their place in the sequence.
 
 #include "plans/search_host.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace ql {
 
@@ -39,8 +40,9 @@ class FoundRowMerge {
     SearchHost& m_host;
     const std::optional<std::uint64_t> m_cap;
     std::mutex m_mutex;
-    std::uint64_t m_next = 0;       // the sequence whose outcome goes out next
-    std::vector<Outcome> m_waiting; // outcomes that came before their turn (one per worker at most)
+    std::uint64_t m_next = 0; // the sequence whose outcome goes out next
+    // Outcomes that came before their turn, at their sequence − m_next (one per worker at most).
+    std::deque<std::optional<Outcome>> m_waiting;
     std::uint64_t m_rows = 0;
     std::atomic<bool> m_limitReached{false};
 };

@@ -178,24 +178,29 @@ FamilyRule::FamilyRule(std::string_view planType, std::string_view pairText)
       m_pair(dragonTigerPair(pairText)) {}
 
 std::string FamilyRule::codes(const PreparedFormula& formula, std::string_view result, int codeCount) const {
+    return codes([&](int count, bool keepOrder) { return formula.digits(result, count, keepOrder); },
+                 codeCount);
+}
+
+std::string FamilyRule::codes(const ResultDigits& resultDigits, int codeCount) const {
     switch (m_family) {
     case PlanFamily::DragonTiger:
-        return std::string(dragonTigerClass(formula.digits(result, 5, true), m_pair));
+        return std::string(dragonTigerClass(resultDigits(5, true), m_pair));
     case PlanFamily::OddEven: {
         // The codes read as a whole number: the last digit decides, an empty text is even.
-        const std::string digits = formula.digits(result, codeCount);
+        const std::string digits = resultDigits(codeCount, false);
         const bool odd = !digits.empty() && digitValue(digits.back()) % 2 == 1;
         return odd ? "单" : "双";
     }
     case PlanFamily::BigSmall:
         // The fourth digit in order of appearance, whatever position the type tests.
-        return digitValue(charAt(formula.digits(result, 5, true), 4)) > 4 ? "大" : "小";
+        return digitValue(charAt(resultDigits(5, true), 4)) > 4 ? "大" : "小";
     case PlanFamily::Digits:
     case PlanFamily::Kill:
     case PlanFamily::Poison:
         break;
     }
-    return formula.digits(result, codeCount);
+    return resultDigits(codeCount, false);
 }
 
 std::array<char, 5> FamilyRule::coveredValues(std::string_view result) const {

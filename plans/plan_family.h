@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ class FamilyRule {
 
     // The codes of the plan computed from `result` (the draw before the plan's first draw).
     std::string codes(const PreparedFormula& formula, std::string_view result, int codeCount) const;
+    // The same from the formula's digits for the result: digits(count, keepOrder) is
+    // formulaDigits of the formula, the result, count and keepOrder.
+    using ResultDigits = std::function<std::string(int count, bool keepOrder)>;
+    std::string codes(const ResultDigits& digits, int codeCount) const;
     // Whether the codes are the formula's digits in ascending order (定胆, 杀胆, 毒胆): a hit test
     // then needs only which digits they hold, and codeDigits gives that without the text.
     bool codesAreDigits() const {

@@ -30,5 +30,9 @@ for type in 后二计划 五星计划 后三杀胆 五星毒胆 后二毒胆 龙
   search_and_verify "--seconds 5 --threshold 0 --max-rows 15" --type "$type" --periods 3 --codes 4 --start-item 43
 done
 search_and_verify "--seconds 5 --threshold 0 --max-rows 15" --type 龙虎千个 --pair 龙虎百十 --periods 2
+# Far more workers than cores: the search still ends at its deadline (a generous bound, against the
+# merge of waiting rows that once took a minute to drain).
+timeout 30 "$engine" search --seconds 1 --threads 1024 --threshold 101 --type 个位计划 <"$history" >/dev/null ||
+  fail "search with 1024 workers: exit $? (124: it did not end)"
 echo "$checked rows checked, $failures failures"
 [[ $failures == 0 ]]

@@ -1,10 +1,13 @@
-// The compiled path against the text evaluator: random formulas of the generator's shape and
+// The compiled paths against the text evaluator: random formulas of the generator's shape and
 // random expression texts, each over many random draws, must give the same value, error text and
-// codes both ways. The run is short by default; for a long one set QL_DIFFERENTIAL_PAIRS (formula
-// × draw pairs to reach), QL_DIFFERENTIAL_SECONDS (the time bound, default 3),
-// QL_DIFFERENTIAL_THREADS and QL_DIFFERENTIAL_SEED.
+// codes one draw at a time, and the same codes in blocks of draws on every block kernel the
+// processor runs. The run is short by default; for a long one set QL_DIFFERENTIAL_PAIRS (formula
+// × draw pairs to reach, each checked one draw at a time and in a block), QL_DIFFERENTIAL_SECONDS
+// (the time bound, default 3), QL_DIFFERENTIAL_THREADS and QL_DIFFERENTIAL_SEED.
 
+#include "formula/block_formula.h"
 #include "formula/expression_evaluator.h"
+#include "formula/formula_codes.h"
 #include "formula/formula_digits.h"
 #include "formula/prepared_formula.h"
 #include "formula/random_formula.h"
@@ -86,6 +89,7 @@ class ExpressionMaker {
 
 struct Totals {
     std::atomic<unsigned long long> pairs{0};
+    std::atomic<unsigned long long> blockPairs{0};
     std::atomic<unsigned long long> compiledFormulas{0};
     std::atomic<unsigned long long> formulas{0};
     std::atomic<bool> failed{false};
@@ -93,16 +97,61 @@ struct Totals {
     std::string firstDifference;
 };
 
-// One formula against `draws` draws; false at the first difference.
-bool compare(const std::string& text, ExpressionMaker& maker, int draws, Totals& totals) {
+void noteDifference(Totals& totals, const std::string& text) {
+    const std::lock_guard lock(totals.mutex);
+    if (totals.firstDifference.empty())
+        totals.firstDifference = text;
+    totals.failed = true;
+}
+
+// The formula's codes in blocks of the draws against pickCodeDigits of the evaluator's values;
+// false at the first difference.
+bool compareBlocks(const std::string& text, BlockFormula& block, const std::vector<std::string>& draws,
+                   const std::vector<std::string>& values, ExpressionMaker& maker, Totals& totals) {
+    block.assign(text);
+    const DrawTable table(draws);
+    for (std::size_t first = 0; first < draws.size(); first += BlockFormula::kBlockDraws) {
+        std::vector<int> lanes;
+        for (std::size_t i = first; i < draws.size() && lanes.size() < BlockFormula::kBlockDraws; ++i)
+            lanes.push_back(static_cast<int>(i));
+        const int count = static_cast<int>(maker.next() % 12);
+        unsigned masks[BlockFormula::kBlockDraws];
+        block.codeDigits(table, lanes, count, masks);
+        for (const int lane : lanes) {
+            const auto i = static_cast<std::size_t>(lane);
+            std::string kept;
+            for (const char c : values[i])
+                if (keptInPool(c))
+                    kept += c;
+            const unsigned expected = pickCodeDigits(kept, draws[i], count);
+            if (masks[lane - static_cast<int>(first)] != expected) {
+                noteDifference(totals, "block: formula [" + text + "] draw " + draws[i] + ": value " +
+                                           values[i] + ", codes(" + std::to_string(count) + ") bits " +
+                                           std::to_string(expected) + " / " +
+                                           std::to_string(masks[lane - static_cast<int>(first)]));
+                return false;
+            }
+            totals.blockPairs.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return true;
+}
+
+// One formula against `draws` draws, one at a time and in blocks; false at the first difference.
+bool compare(const std::string& text, ExpressionMaker& maker, BlockFormula& block, int draws,
+             Totals& totals) {
     const PreparedFormula formula(text);
     totals.formulas.fetch_add(1, std::memory_order_relaxed);
     if (formula.compiled())
         totals.compiledFormulas.fetch_add(1, std::memory_order_relaxed);
+    std::vector<std::string> drawTexts;
+    std::vector<std::string> values;
     for (int i = 0; i < draws; ++i) {
         const std::string draw = maker.draw();
         ExpressionEvaluator evaluator;
         const std::string value = evaluator.evaluate(formulaWithDraw(text, draw));
+        drawTexts.push_back(draw);
+        values.push_back(value);
         const std::string error = evaluator.errorMessage("", false);
         std::string compiledError;
         const std::string compiledValue = formula.value(draw, &compiledError);
@@ -111,18 +160,15 @@ bool compare(const std::string& text, ExpressionMaker& maker, int draws, Totals&
         const std::string codes = formulaDigits(text, draw, count, keepOrder);
         const std::string compiledCodes = formula.digits(draw, count, keepOrder);
         if (value != compiledValue || error != compiledError || codes != compiledCodes) {
-            const std::lock_guard lock(totals.mutex);
-            if (totals.firstDifference.empty())
-                totals.firstDifference = "formula [" + text + "] draw " + draw + ": value " + value + " / " +
-                                         compiledValue + ", error " + error + " / " + compiledError +
-                                         ", codes(" + std::to_string(count) + (keepOrder ? ", kept" : "") +
-                                         ") " + codes + " / " + compiledCodes;
-            totals.failed = true;
+            noteDifference(totals, "formula [" + text + "] draw " + draw + ": value " + value + " / " +
+                                       compiledValue + ", error " + error + " / " + compiledError +
+                                       ", codes(" + std::to_string(count) + (keepOrder ? ", kept" : "") +
+                                       ") " + codes + " / " + compiledCodes);
             return false;
         }
         totals.pairs.fetch_add(1, std::memory_order_relaxed);
     }
-    return true;
+    return compareBlocks(text, block, drawTexts, values, maker, totals);
 }
 
 TEST(FormulaDifferential, CompiledPathMatchesTheTextEvaluator) {
@@ -134,8 +180,14 @@ TEST(FormulaDifferential, CompiledPathMatchesTheTextEvaluator) {
     const auto deadline = std::chrono::steady_clock::now() + seconds;
 
     Totals totals;
+    // Every block kernel the processor runs, taken in turn.
+    std::vector<block_kernel::Kernel> kernels;
+    for (const auto set : {block_kernel::InstructionSet::Sse2, block_kernel::InstructionSet::Avx2})
+        if (const block_kernel::Kernel kernel = block_kernel::kernel(set))
+            kernels.push_back(kernel);
     const auto work = [&](unsigned worker) {
         ExpressionMaker maker(seed * 1000 + worker);
+        std::vector<BlockFormula> blocks(kernels.begin(), kernels.end());
         // The generator's own formulas, from a reproducible tick.
         std::uint32_t tick = static_cast<std::uint32_t>(seed + worker);
         RandomFormulaSource source([&tick] { return tick += 7; }, makeDefaultGenerator(worker));
@@ -144,8 +196,8 @@ TEST(FormulaDifferential, CompiledPathMatchesTheTextEvaluator) {
                 std::chrono::steady_clock::now() >= deadline)
                 return;
             const bool shaped = round % 4 != 3;
-            if (!compare(shaped ? source.randomFormula() : maker.expression(), maker, shaped ? 200 : 20,
-                         totals))
+            if (!compare(shaped ? source.randomFormula() : maker.expression(), maker,
+                         blocks[round % blocks.size()], shaped ? 200 : 20, totals))
                 return;
         }
     };
@@ -157,9 +209,11 @@ TEST(FormulaDifferential, CompiledPathMatchesTheTextEvaluator) {
         worker.join();
 
     std::cout << "differential: " << totals.pairs << " formula x draw pairs over " << totals.formulas
-              << " formulas (" << totals.compiledFormulas << " compiled), seed " << seed << '\n';
+              << " formulas (" << totals.compiledFormulas << " compiled), " << totals.blockPairs
+              << " of them in blocks on " << kernels.size() << " kernels, seed " << seed << '\n';
     EXPECT_FALSE(totals.failed) << totals.firstDifference;
     EXPECT_GT(totals.compiledFormulas.load(), 0u);
+    EXPECT_EQ(totals.blockPairs.load(), totals.pairs.load());
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "plans/formula_search.h"
+#include "plans/found_row_merge.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,8 +196,8 @@ TEST(FormulaSearch, ListCapEndsTheSearchAndSaysSo) {
         host.current.listLimit = c.listLimit;
         SearchRequest request;
         request.listCap = 7;
-        runScript(host, std::make_shared<ScriptFeed>(std::vector<std::string>(50, "12345")), "1111", c.threads,
-                  "个位计划", request);
+        runScript(host, std::make_shared<ScriptFeed>(std::vector<std::string>(50, "12345")), "1111",
+                  c.threads, "个位计划", request);
         EXPECT_EQ(host.rows.size(), 7u) << c.threads;
         EXPECT_EQ(host.limits, 1) << c.threads;
         EXPECT_EQ(host.limitKind, c.named) << c.threads;
@@ -232,25 +235,57 @@ TEST(FormulaSearch, NewGridReachesTheNextFormula) {
     EXPECT_EQ(host.rows[3].codes, "7");
 }
 
-// Over given formulas the rows and their order do not depend on the number of workers.
+// Over given formulas the rows and their order depend neither on the number of workers (also
+// beyond what the machine's threads run at once) nor on the path that computes them.
 TEST(FormulaSearch, WorkersMergeRowsInTheOrderOfTheirFormulas) {
     std::vector<std::string> script;
     RandomFormulaSource source([] { return 7u; }, makeDefaultGenerator());
     for (int i = 0; i < 3000; ++i)
         script.push_back(source.randomFormula());
     std::vector<std::vector<FoundRow>> outcomes;
-    for (const int threads : {1, 2, 3}) {
+    for (const auto& [threads, path] : {std::pair{1, FormulaPath::Block},
+                                        {2, FormulaPath::Block},
+                                        {3, FormulaPath::Block},
+                                        {100, FormulaPath::Block},
+                                        {2, FormulaPath::Compiled}}) {
+        SearchRequest request;
+        request.path = path;
         FakeHost host;
         host.current.threshold = 60;
-        EXPECT_EQ(
-            runScript(host, std::make_shared<ScriptFeed>(script), "1357924680135792468", threads, "后二计划"),
-            3000u);
+        EXPECT_EQ(runScript(host, std::make_shared<ScriptFeed>(script), "1357924680135792468", threads,
+                            "后二计划", request),
+                  3000u);
         EXPECT_EQ(host.tested.size(), 3000u);
         outcomes.push_back(host.rows);
     }
     EXPECT_FALSE(outcomes[0].empty());
-    EXPECT_EQ(outcomes[1], outcomes[0]);
-    EXPECT_EQ(outcomes[2], outcomes[0]);
+    for (std::size_t i = 1; i < outcomes.size(); ++i)
+        EXPECT_EQ(outcomes[i], outcomes[0]) << i;
+}
+
+// Outcomes arriving in any order go out in the order of their formulas, however many wait.
+TEST(FormulaSearch, MergeDeliversInTheOrderOfTheFormulas) {
+    FakeHost host;
+    FoundRowMerge merge(host);
+    std::vector<std::uint64_t> sequences(20000);
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+        sequences[i] = i;
+    std::mt19937 random(3);
+    std::shuffle(sequences.begin(), sequences.end(), random);
+    for (const std::uint64_t sequence : sequences) {
+        FoundRow row;
+        row.formula = std::to_string(sequence);
+        merge.finish(sequence, sequence % 3 == 0 ? std::optional<FoundRow>() : std::optional(row),
+                     std::nullopt);
+    }
+    ASSERT_EQ(host.rows.size(), 20000u - 6667u);
+    std::uint64_t previous = 0;
+    for (const FoundRow& row : host.rows) {
+        const std::uint64_t sequence = std::stoull(row.formula);
+        EXPECT_NE(sequence % 3, 0u);
+        EXPECT_GE(sequence, previous);
+        previous = sequence;
+    }
 }
 
 TEST(FormulaSearch, FormulasWithoutACompletedPeriodAreNotListed) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ql {
@@ -193,6 +194,58 @@ TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
     }
     EXPECT_GT(listed, 0);
     EXPECT_GT(endedEarly, 0);
+}
+
+// The block path replays exactly as the one-draw path: the same counters, codes, open draws and
+// early ends, whichever rows its blocks take (consecutive ones for the plan types whose periods
+// mostly end early, a period length apart for those whose periods mostly run full), on every
+// kernel the processor runs, with formulas of every shape and draws the blocks do not take.
+TEST(FormulaVerify, BlockReplayAgreesWithTheOneDrawReplay) {
+    auto results = generatedResults(120, 9);
+    results[40] = "12a45"; // a draw blocks leave to the one-draw path
+    const auto rows = makeRows(results);
+    std::uint32_t tick = 0;
+    RandomFormulaSource source([&tick] { return tick += 5; }, makeDefaultGenerator(4));
+    std::vector<std::string> formulas{"ABCDE",
+                                      "A/0+B",
+                                      "A==B",
+                                      "x+A",
+                                      "A\\-7",
+                                      "1 + B",
+                                      "A-A",
+                                      "E/B0",
+                                      "A*B*C*D*E*99999*99999*99999",
+                                      "10000000000005*A"};
+    for (int n = 0; n < 60; ++n)
+        formulas.push_back(source.randomFormula());
+    for (const block_kernel::InstructionSet set :
+         {block_kernel::InstructionSet::Sse2, block_kernel::InstructionSet::Avx2}) {
+        const block_kernel::Kernel kernel = block_kernel::kernel(set);
+        if (!kernel)
+            continue;
+        BlockReplay blocks(rows, kernel);
+        for (const std::string kind :
+             {"五星计划", "个位计划", "后三计划", "五星杀胆", "龙虎万百", "十位单双"}) {
+            const FamilyRule rule(kind, kind);
+            const auto tests = digitHitTests(rows, rule);
+            for (const std::string& text : formulas) {
+                const PreparedFormula formula(text);
+                blocks.formula().assign(text);
+                for (const auto& [periods, threshold, startItem] :
+                     {std::tuple{4.0, 90.0, 93}, {1.0, 0.0, 102}, {3.0, 50.0, 23}, {2.5, 60.0, 93}}) {
+                    const Verification one =
+                        verifyFormula(rows, startItem, rule, formula, 5, periods, threshold, tests);
+                    const Verification block =
+                        verifyFormula(blocks, startItem, rule, 5, periods, threshold, tests);
+                    const std::string where = text + " " + kind + " " + std::to_string(periods);
+                    ASSERT_EQ(block.counters, one.counters) << where;
+                    ASSERT_EQ(block.codes, one.codes) << where;
+                    ASSERT_EQ(block.openDraws, one.openDraws) << where;
+                    ASSERT_EQ(block.belowThreshold, one.belowThreshold) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST(FormulaVerify, FoundRowColumns) {

@@ -1,0 +1,71 @@
+// The block kernels, one per instruction set from one body: the AVX2 one is compiled for AVX2 by a
+// function attribute and run only where the processor reports AVX2, so the program still runs on
+// any x86-64 processor.
+
+#include "formula/block_kernel.h"
+
+#include "formula/formula_rounding.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+// The kernels' vectors never cross a call (every helper is inlined), so the ABI for passing them
+// in SSE2 code does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace ql::block_kernel {
+
+namespace sse2 {
+#define QL_KERNEL_AVX2 0
+#define QL_KERNEL_TARGET
+#include "formula/block_kernel_body.h"
+#undef QL_KERNEL_TARGET
+#undef QL_KERNEL_AVX2
+} // namespace sse2
+
+namespace avx2 {
+#define QL_KERNEL_AVX2 1
+#define QL_KERNEL_TARGET __attribute__((target("avx2,fma")))
+#include "formula/block_kernel_body.h"
+#undef QL_KERNEL_TARGET
+#undef QL_KERNEL_AVX2
+} // namespace avx2
+
+bool runs(const NumericProgram& program) {
+    for (const NumericProgram::Step& step : program.steps()) {
+        switch (step.kind) {
+        case NumericProgram::kindOf(OperatorCode::Multiply):
+        case NumericProgram::kindOf(OperatorCode::Divide):
+        case NumericProgram::kindOf(OperatorCode::Add):
+        case NumericProgram::kindOf(OperatorCode::Subtract):
+        case NumericProgram::kindOf(OperatorCode::Negate):
+        case NumericProgram::kindOf(OperatorCode::Less):
+        case NumericProgram::kindOf(OperatorCode::Greater):
+        case NumericProgram::kindOf(OperatorCode::AtLeast):
+        case NumericProgram::kindOf(OperatorCode::AtMost):
+        case NumericProgram::kindOf(OperatorCode::Multiply, true):
+        case NumericProgram::kindOf(OperatorCode::Add, true):
+        case NumericProgram::kindOf(OperatorCode::Subtract, true):
+        case NumericProgram::kindOf(OperatorCode::Negate, true):
+            break;
+        default:
+            return false;
+        }
+    }
+    return !program.steps().empty();
+}
+
+Kernel kernel(InstructionSet set) {
+    if (set == InstructionSet::Sse2)
+        return sse2::run;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? avx2::run : nullptr;
+}
+
+Kernel fastestKernel() {
+    static const Kernel fastest = kernel(InstructionSet::Avx2);
+    return fastest;
+}
+
+} // namespace ql::block_kernel

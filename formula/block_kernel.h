@@ -1,0 +1,42 @@
+#pragma once
+// The inside of block_formula.h: a numeric program run over one block of draws in SIMD lanes, each
+// step over the whole block before the next. One body is compiled for SSE2, which every x86-64
+// processor has, and for AVX2 with FMA, which the program uses where the processor reports it (the
+// choice is made when the program runs, never when it is built). SSE2 lacks 64-bit comparisons
+// and shifts by a count per lane, so there the kernel is slower than one draw at a time: it runs
+// only when asked for (tests check the same body on any processor with it). Lanes whose result
+// leaves the range the kernels cover exactly are reported for the one-draw path to redo.
+
+#include "formula/numeric_program.h"
+
+#include <cstdint>
+
+namespace ql::block_kernel {
+
+// Draws per block: two groups of four lanes of doubles. Blocks of 16 overlap more steps, but the
+// replays that end early use few of their rows; the search benchmark runs faster with 8.
+inline constexpr int kLanes = 8;
+
+// The draws of one block, by letter: digit[letter][lane]. Unused lanes hold any digits.
+struct Input {
+    alignas(32) double digit[5][kLanes];
+};
+
+// Works out pickCodeDigits of each lane's result and draw, for `wanted` codes (1 to 10), into
+// masks[lane]; returns the lanes (bit i for lane i) it could not: a step's result near a rounding
+// tie, outside the range the binary rounding covers, or not finite. Their masks are unspecified.
+using Kernel = std::uint32_t (*)(const NumericProgram& program, const Input& input, int wanted,
+                                 unsigned* masks);
+
+// Whether every step of the program is of a kind the kernels compute: +, -, *, / and the minus,
+// rounded or exact, and the numeric comparisons.
+bool runs(const NumericProgram& program);
+
+enum class InstructionSet { Sse2, Avx2 };
+
+// The kernel for an instruction set; nullptr where the processor lacks it.
+Kernel kernel(InstructionSet set);
+// The kernel that beats one draw at a time on this processor (AVX2); nullptr where none does.
+Kernel fastestKernel();
+
+} // namespace ql::block_kernel
