@@ -274,8 +274,9 @@ TEST(FormulaVerify, FoundRowFromTexts) {
     for (const auto& [texts, compact] : cases) {
         const std::optional<FoundRow> row = FoundRow::fromTexts(texts);
         EXPECT_EQ(row.has_value(), compact) << texts[1] << " " << texts[3];
-        if (row)
+        if (row) {
             EXPECT_EQ(row->texts(), texts);
+        }
     }
 }
 
