@@ -140,6 +140,13 @@ wait_for() {
 }
 stop_programs() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A program started through as_user is a child of its job, not the job: it is ended by its path,
+  # and waited for, since a running program keeps its record folder to itself.
+  pkill -f "^$tmp/.*/qingluan\$" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    pgrep -f "^$tmp/.*/qingluan\$" >/dev/null || break
+    sleep 0.1
+  done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   pids=()
 }
