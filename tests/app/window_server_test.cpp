@@ -298,7 +298,10 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.worker);
-        {
+        // On a loaded machine the moment a case waits for can pass within one round of events; a
+        // start-up seen to finish without it is tried again with a new program.
+        bool reached = false;
+        for (int attempt = 0; attempt < 3 && !reached; ++attempt) {
             QTemporaryDir folder;
             Application program(folder.path(), m_messages, addressesOf(base));
             QSignalSpy finished(&program, &Application::finished);
@@ -307,21 +310,32 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
                 ASSERT_TRUE(startedUp(program));
             }
             if (c.runUntil) {
+                const auto enterEnabled = [&] {
+                    return program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled();
+                };
                 // One round of pending events at a time, so the moment it holds is not run past.
                 QElapsedTimer timer;
                 timer.start();
-                while (!c.runUntil(program) && timer.elapsed() < 30000) {
+                while (!c.runUntil(program) && !enterEnabled() && timer.elapsed() < 30000) {
                     QCoreApplication::processEvents();
                     QThread::msleep(1);
                 }
-                ASSERT_TRUE(c.runUntil(program));
+                if (!c.runUntil(program)) {
+                    ASSERT_TRUE(enterEnabled())
+                        << "start window: " << status(program).toStdString() << " ("
+                        << program.startWindow().control<QLabel>("开始状态标签")->toolTip().toStdString()
+                        << "); messages: " << m_messages.shown.join(" | ").toStdString();
+                    continue;
+                }
             }
+            reached = true;
             c.startWorker(program);
             ASSERT_TRUE(workersWaiting(c.waiting)) << ui::UiHandover::waitingWorkers();
             program.mainWindow().show();
             program.mainWindow().close();
             EXPECT_EQ(finished.count(), 1);
         }
+        ASSERT_TRUE(reached) << "each start-up ran past the moment";
         // Whatever the workers had queued for the windows is dropped, never run.
         QCoreApplication::processEvents();
         EXPECT_EQ(ui::UiHandover::waitingWorkers(), 0);
