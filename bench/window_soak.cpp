@@ -6,8 +6,8 @@
 //   window_soak [MINUTES]      (default 30)
 //
 // Per draw it reports whether the draw reached the grid, whether the plan was rerun for it and
-// whether the chat client received that draw's plan (not an earlier one); over the run, the
-// resident memory at start, at its peak and at the end, and the longest stall of the event loop
+// whether the chat client received that draw's plan (not an earlier one); over the run, the rows
+// the searches listed, the resident memory at start, at its peak and at the end, and the longest stall of the event loop
 // (a timer ticks every 10 ms; the longest gap between two ticks, less the period). It exits 1 when
 // a draw missed a step.
 
@@ -138,8 +138,11 @@ int main(int argc, char** argv) {
     app::FormulaPage& formulas = *window.formulaPage;
     formulas.limitRows->setChecked(false);
     int searches = 0;
+    long long listedRows = 0; // by the searches that ended; a start clears the list
+    const auto listedSoFar = [&] { return listedRows + formulas.foundRows->rowCount(); };
     const auto startSearch = [&] {
         if (!program.formulaSearch()->searching()) {
+            listedRows += formulas.foundRows->rowCount();
             emit formulas.searchLink->clicked();
             ++searches;
         }
@@ -153,9 +156,8 @@ int main(int argc, char** argv) {
         draws.push_back({window.history->rows().front().issue, planRerun,
                          ui::fromDisplayText(window.results->planText->toPlainText()),
                          static_cast<double>(clock.elapsed()) / 1000});
-        std::printf("%7.1f s  draw %s  plan rerun %s  list %d rows  %ld MB\n", draws.back().atSeconds,
-                    draws.back().issue.c_str(), planRerun ? "yes" : "NO", formulas.foundRows->rowCount(),
-                    residentKb() / 1024);
+        std::printf("%7.1f s  draw %s  plan rerun %s  rows listed so far %lld  %ld MB\n", draws.back().atSeconds,
+                    draws.back().issue.c_str(), planRerun ? "yes" : "NO", listedSoFar(), residentKb() / 1024);
         std::fflush(stdout);
     });
 
@@ -206,8 +208,8 @@ int main(int argc, char** argv) {
         std::printf("%-16s %-6s %-6s %s\n", draw.issue.c_str(), once ? "yes" : "TWICE",
                     draw.planRerun ? "yes" : "NO", sent ? "yes" : "NO");
     }
-    std::printf("\ndraws: %zu (%d with a missed step), chat posts: %zu, searches started: %d\n", draws.size(),
-                failed, log.size(), searches);
+    std::printf("\ndraws: %zu (%d with a missed step), chat posts: %zu, searches started: %d, rows listed: %lld\n",
+                draws.size(), failed, log.size(), searches, listedSoFar());
     std::printf("resident memory: start %ld MB, peak %ld MB, end %ld MB\n", startKb / 1024, peakKb / 1024,
                 endKb / 1024);
     std::printf("longest event-loop stall: %lld ms\n", static_cast<long long>(longestStallMs));
