@@ -5,6 +5,7 @@
 #include "plans/plan_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ql {
@@ -97,6 +98,17 @@ template <typename Codes> class CodesInForce {
 
     void periodEnded(int draws) const { m_codes.periodEnded(draws); }
 
+    // Whether each row's hit test is worked out already: then hitBits tests a period at once.
+    bool testsRows() const { return !m_rowTests.empty(); }
+    // Bit j for a hit in grid row `row` − j, for j below `count` (at most 32).
+    std::uint32_t hitBits(int row, int count) const {
+        std::uint32_t bits = 0;
+        for (int j = 0; j < count; ++j)
+            bits |= static_cast<std::uint32_t>(m_rowTests[static_cast<std::size_t>(row - j - 1)].hits(m_digits.mask))
+                    << j;
+        return bits;
+    }
+
     std::string text() const { return m_digitsOnly ? m_codes.text(m_from) : m_text; }
 
   private:
@@ -123,6 +135,39 @@ bool thresholdStillReachable(const SearchCounters& c, int drawsLeft, double thre
     return atLeast(static_cast<double>(accuracyPercent(c.hits + drawsLeft, c.misses)), threshold);
 }
 
+// The replay below for a whole period length of at most 32 draws with every row's hit test worked
+// out: a period's draws are tested at once and its first hit found from their bits, so the replay
+// takes one step a period instead of a branch on every draw's outcome, which no predictor guesses.
+template <typename Codes>
+Verification replayWholePeriods(CodesInForce<Codes>& codes, int row, int period, std::optional<double> threshold) {
+    Verification v;
+    while (row > 0) {
+        // The draws this period can test: up to its length, or the rows left.
+        const int available = std::min(row, period);
+        const std::uint32_t hits = codes.hitBits(row, available);
+        if (hits == 0 && available < period) {
+            v.openDraws = available;
+            v.codes = codes.text();
+            return v;
+        }
+        const int draws = hits != 0 ? std::countr_zero(hits) + 1 : period;
+        row -= draws;
+        if (hits != 0) {
+            countHit(v.counters);
+        } else {
+            countMiss(v.counters);
+            if (threshold && !thresholdStillReachable(v.counters, row, *threshold)) {
+                v.belowThreshold = true;
+                return v;
+            }
+        }
+        codes.periodEnded(draws);
+        codes.predict(row + 1);
+    }
+    v.codes = codes.text();
+    return v;
+}
+
 // The replay of verifyFormula with its codes from `source`.
 template <typename Codes>
 Verification replay(std::span<const GridRow> rows, int startItem, const FamilyRule& rule, const Codes& source,
@@ -145,6 +190,8 @@ Verification replay(std::span<const GridRow> rows, int startItem, const FamilyRu
     const int wholePeriod = std::fabs(periodLength - nearest) <= kTolerance && nearest >= 1 && nearest < 1e9
                                 ? static_cast<int>(nearest)
                                 : 0;
+    if (wholePeriod > 0 && wholePeriod <= 32 && codes.testsRows())
+        return replayWholePeriods(codes, row, wholePeriod, threshold);
     const auto withinPeriod = [&](int i) {
         return wholePeriod ? i <= wholePeriod + 1 : atMost(i, periodLength + 1);
     };

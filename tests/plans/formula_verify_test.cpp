@@ -158,7 +158,8 @@ TEST(FormulaVerify, CompiledAndReferencePathsAgree) {
 
 // A replay that ends early once the threshold is out of reach lists exactly the formulas, with
 // exactly the counters and codes, that a full replay lists; and it does end early for some. With
-// the rows' hit tests worked out beforehand, as the search does, it counts the same.
+// the rows' hit tests worked out beforehand, as the search does, it counts the same (it then
+// tests a whole period's draws at once).
 TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
     const auto rows = makeRows(generatedResults(120, 5));
     std::uint32_t tick = 0;
@@ -172,7 +173,7 @@ TEST(FormulaVerify, EndingBelowTheThresholdListsWhatAFullReplayLists) {
             // The search's way: the rows' hit tests worked out beforehand.
             const auto tests = digitHitTests(rows, rule);
             for (const double threshold : {0.0, 40.0, 50.0, 55.0, 66.67, 70.0, 100.0})
-                for (const double periods : {1.0, 3.0}) {
+                for (const double periods : {1.0, 3.0, 4.0}) {
                     const Verification full = verifyFormula(rows, 93, rule, formula, 5, periods);
                     const Verification early = verifyFormula(rows, 93, rule, formula, 5, periods, threshold);
                     const Verification searched =
