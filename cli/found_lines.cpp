@@ -1,6 +1,8 @@
 #include "cli/found_lines.h"
 
 #include <charconv>
+#include <cstring>
+#include <stdexcept>
 
 namespace ql::cli {
 
@@ -24,29 +26,24 @@ void appendRowLine(std::string& out, const FoundRow& row) {
 }
 
 void FoundLines::add(const FoundRow& row) {
-    if (m_blocks.empty() || m_blocks.back().text.size() >= kBlockBytes) {
+    m_line.clear();
+    appendRowLine(m_line, row);
+    if (m_line.size() > OutputBlock::kBytes)
+        throw std::length_error("a found row is longer than an output block");
+    if (m_blocks.empty() || m_newest.back() < m_line.size()) {
         m_blocks.emplace_back();
-        m_blocks.back().text.reserve(kBlockBytes + 4096);
+        m_newest.push_back(OutputBlock::kBytes);
     }
-    Block& block = m_blocks.back();
-    appendRowLine(block.text, row);
-    block.ends.push_back(static_cast<std::uint32_t>(block.text.size()));
+    m_newest.back() -= m_line.size();
+    std::memcpy(m_blocks.back().data() + m_newest.back(), m_line.data(), m_line.size());
     ++m_count;
 }
 
 void FoundLines::writeNewestFirst(std::ostream& out) const {
-    std::string buffer;
-    buffer.reserve(kBlockBytes + 4096);
-    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block)
-        for (std::size_t line = block->ends.size(); line-- > 0;) {
-            const std::uint32_t begin = line == 0 ? 0 : block->ends[line - 1];
-            buffer.append(block->text, begin, block->ends[line] - begin);
-            if (buffer.size() >= kBlockBytes) {
-                out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                buffer.clear();
-            }
-        }
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    for (std::size_t i = m_blocks.size(); i-- > 0;) {
+        const std::size_t begin = m_newest[i];
+        out.write(m_blocks[i].data() + begin, static_cast<std::streamsize>(OutputBlock::kBytes - begin));
+    }
 }
 
 } // namespace ql::cli

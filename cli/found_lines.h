@@ -2,6 +2,7 @@
 // The found rows of an engine search as text lines: each row is written as its line once, when it
 // is found, into large blocks, and the lines go out newest first in large writes.
 
+#include "cli/output_block.h"
 #include "plans/found_row.h"
 
 #include <cstdint>
@@ -23,14 +24,12 @@ class FoundLines {
     void writeNewestFirst(std::ostream& out) const;
 
   private:
-    // Lines in the order found; ends[i] is where line i of the block ends.
-    struct Block {
-        std::string text;
-        std::vector<std::uint32_t> ends;
-    };
-    static constexpr std::size_t kBlockBytes = 1 << 20;
-
-    std::vector<Block> m_blocks;
+    // Each block is filled from its end towards its start, so that its lines already stand
+    // newest first and go out as they are. A line is far shorter than a block: a formula is at
+    // most kFormulaLengthLimit bytes.
+    std::vector<OutputBlock> m_blocks;
+    std::vector<std::size_t> m_newest; // where each block's newest line begins
+    std::string m_line;       // the line being written, before it goes into its block
     std::uint64_t m_count = 0;
 };
 

@@ -1,12 +1,12 @@
 // qingluan-engine: the command-line front of the computing core.
 
 #include "cli/command.h"
+#include "cli/held_output.h"
 
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
-#include <sstream>
 
 namespace {
 
@@ -66,15 +66,15 @@ int main(int argc, char** argv) {
         printUsage(std::cerr);
         return 2;
     }
-    std::ostringstream out;
+    ql::cli::HeldOutput held;
+    std::ostream out(&held);
     ql::cli::Io io{std::cin, out, std::cerr};
     try {
         const ql::cli::Invocation invocation =
             ql::cli::parseArguments(*command, std::vector<std::string>(argv + 2, argv + argc));
         const int code = command->run(invocation, io);
         if (code == 0 || code == 1) {
-            const std::string text = out.str();
-            std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+            held.writeTo(std::cout);
             std::cout.flush();
         }
         return code;
