@@ -325,11 +325,11 @@ void formulaDigits(benchmark::State& state, ql::FormulaPath path, DigitsAsked as
     countCalls(state, formulas.size() * draws.size());
 }
 
-// The same in blocks of consecutive draws.
-void blockCodes(benchmark::State& state) {
+// The same in blocks of consecutive draws, with one instruction set's kernel; `name` keys its time.
+void blockCodes(benchmark::State& state, ql::block_kernel::Kernel kernel, const char* name) {
     const auto formulas = benchFormulas();
     const ql::DrawTable table(benchDraws());
-    std::vector<ql::BlockFormula> blocks(formulas.size());
+    std::vector<ql::BlockFormula> blocks(formulas.size(), ql::BlockFormula(kernel));
     for (std::size_t i = 0; i < formulas.size(); ++i)
         blocks[i].assign(formulas[i]);
     std::vector<int> draws(table.size());
@@ -347,8 +347,7 @@ void blockCodes(benchmark::State& state) {
             }
     const double calls =
         static_cast<double>(state.iterations()) * static_cast<double>(formulas.size() * draws.size());
-    callTimes()["block codes"] =
-        std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
+    callTimes()[name] = std::chrono::duration<double, std::nano>(Clock::now() - began).count() / calls;
     countCalls(state, formulas.size() * draws.size());
 }
 
@@ -360,7 +359,16 @@ void registerDigitBenchmarks() {
     benchmark::RegisterBenchmark("digits/stack-machine-rounded-codes", stackMachineBaseline,
                                  StackWork::RoundedCodes)
         ->MinTime(0.5);
-    benchmark::RegisterBenchmark("digits/block-codes", blockCodes)->MinTime(0.5);
+    // The search's kernel, then each instruction set's that the processor runs.
+    benchmark::RegisterBenchmark("digits/block-codes", blockCodes, ql::block_kernel::fastestKernel(),
+                                 "block codes")
+        ->MinTime(0.5);
+    for (const auto& [set, name] : {std::pair{ql::block_kernel::InstructionSet::Sse2, "block codes sse2"},
+                                    {ql::block_kernel::InstructionSet::Avx2, "block codes avx2"}})
+        if (const ql::block_kernel::Kernel kernel = ql::block_kernel::kernel(set))
+            benchmark::RegisterBenchmark((std::string("digits/block-codes-") + (name + 12)).c_str(),
+                                         blockCodes, kernel, name)
+                ->MinTime(0.5);
     benchmark::RegisterBenchmark("digits/compiled-codes", formulaDigits, ql::FormulaPath::Compiled,
                                  DigitsAsked::Bits)
         ->MinTime(0.5);
@@ -414,6 +422,9 @@ void printRatios() {
             "as digit texts %.1f ns, text evaluator %.1f ns\n",
             time("block codes"), time("compiled codes"), time("compiled codes") / time("block codes"),
             time("compiled"), time("literal"));
+    for (const char* name : {"block codes sse2", "block codes avx2"})
+        if (time(name) > 0)
+            std::printf("codes of one draw, %s kernel: %.1f ns\n", name + 12, time(name));
     if (time("stack machine") > 0 && time("rounded") > 0 && time("rounded codes") > 0)
         std::printf(
             "stack machine: %.1f ns plain, rounding every step %.1f ns (%.2fx), with the codes %.1f ns "
