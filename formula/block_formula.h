@@ -50,6 +50,9 @@ class BlockFormula {
     const std::string& text() const { return m_text; }
     // Whether the formula runs in blocks; else every draw takes the one-draw path.
     bool blockRuns() const { return m_blockRuns; }
+    // Whether its values' characters are digits only, so that with a five-digit draw every code
+    // picked is a digit and the unordered codes follow from their bits.
+    bool numericValues() const { return m_numericShape; }
 
     // codeDigits of the draws table.draw(draws[i]) into masks[i], for at most kBlockDraws draws;
     // `masks` has room for kBlockDraws.

@@ -55,10 +55,7 @@ std::string pickCodes(std::string_view valueCharacters, std::string_view drawNum
         if (pickDigits(valueCharacters, drawNumber, count, digits, length, bits)) {
             if (keepOrder)
                 return std::string(digits, length);
-            char sorted[10];
-            for (unsigned i = 0; bits != 0; ++i, bits &= bits - 1)
-                sorted[i] = static_cast<char>('0' + std::countr_zero(bits));
-            return std::string(sorted, length);
+            return digitsOfBits(bits);
         }
     }
 
@@ -104,6 +101,14 @@ unsigned pickCodeDigits(std::string_view valueCharacters, std::string_view drawN
     for (const char c : pickCodes(valueCharacters, drawNumber, count, false))
         digits |= 1u << (c - '0');
     return digits;
+}
+
+std::string digitsOfBits(unsigned bits) {
+    char sorted[10];
+    unsigned length = 0;
+    for (bits &= 0x3FFu; bits != 0; bits &= bits - 1)
+        sorted[length++] = static_cast<char>('0' + std::countr_zero(bits));
+    return std::string(sorted, length);
 }
 
 } // namespace ql

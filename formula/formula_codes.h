@@ -23,4 +23,8 @@ std::string pickCodes(std::string_view valueCharacters, std::string_view drawNum
 // d); the sorted codes are digits only, so these bits are all a hit test needs of them.
 unsigned pickCodeDigits(std::string_view valueCharacters, std::string_view drawNumber, int count);
 
+// The digits whose bits are set, ascending: pickCodes' unordered text where every character it
+// picked is a digit, as with a numeric value's characters and a five-digit draw.
+std::string digitsOfBits(unsigned bits);
+
 } // namespace ql

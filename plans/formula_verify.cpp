@@ -1,6 +1,7 @@
 #include "plans/formula_verify.h"
 
 #include "base/number_text.h"
+#include "formula/formula_codes.h"
 #include "plans/plan_accuracy.h"
 #include "plans/plan_run.h"
 
@@ -56,6 +57,9 @@ class BlockCodes {
 
     unsigned digits(int row) const { return m_replay.codeDigits(row); }
     std::string text(int row) const {
+        if (m_rule.codesAreDigits())
+            if (std::optional<std::string> codes = m_replay.unorderedCodes(row))
+                return std::move(*codes);
         const std::string_view result = m_replay.rows()[static_cast<std::size_t>(row - 1)].result;
         return m_rule.codes(
             [&](int count, bool keepOrder) { return m_replay.formula().digits(result, count, keepOrder); },
@@ -314,6 +318,12 @@ unsigned BlockReplay::codeDigits(int row) {
     if (m_stamps[index] != m_stamp)
         computeBlock(row);
     return m_codes[index];
+}
+
+std::optional<std::string> BlockReplay::unorderedCodes(int row) {
+    if (!m_formula.numericValues() || !m_draws.fiveDigits(static_cast<std::size_t>(row - 1)))
+        return std::nullopt;
+    return digitsOfBits(codeDigits(row));
 }
 
 void BlockReplay::periodEnded(int draws) {

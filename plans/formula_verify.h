@@ -68,6 +68,9 @@ class BlockReplay {
     void begin(int codeCount, double periodLength);
     // The code digits predicted from grid row `row` (rows[row − 1]).
     unsigned codeDigits(int row);
+    // Those codes as formulaDigits writes them unordered, from their bits where these tell all
+    // (BlockFormula::numericValues and a five-digit draw); nullopt elsewhere.
+    std::optional<std::string> unorderedCodes(int row);
     // A period of `draws` draws ended.
     void periodEnded(int draws);
 
