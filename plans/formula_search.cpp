@@ -34,11 +34,16 @@ class SearchWorker {
             const SearchSettings settings = m_host.settings();
             if (!settings.running)
                 break;
-            const std::uint64_t sequence = m_sequence.fetch_add(1, std::memory_order_relaxed);
+            if (m_nextSequence == m_endSequence) {
+                hand(m_outcomes);
+                m_nextSequence = m_sequence.fetch_add(kSequenceRun, std::memory_order_relaxed);
+                m_endSequence = m_nextSequence + kSequenceRun;
+            }
+            const std::uint64_t sequence = m_nextSequence++;
             std::optional<std::string> formula = m_feed.formula(sequence, m_number);
             m_number = m_number + m_step < m_workers ? m_number + m_step : m_first;
             if (!formula) {
-                m_merge.finish(sequence, std::nullopt, std::nullopt);
+                m_outcomes.push_back({sequence, std::nullopt, std::nullopt});
                 break;
             }
             m_host.formulaTested(*formula);
@@ -70,13 +75,34 @@ class SearchWorker {
                 if (reachesThreshold(verification, settings.threshold))
                     row = foundRow(prepared.text(), verification);
             }
-            m_merge.finish(sequence, std::move(row), settings.listLimit);
+            m_outcomes.push_back({sequence, std::move(row), settings.listLimit});
             ++tested;
+            // Under a row limit the search ends right after the row that reaches it, so each
+            // outcome goes out at once.
+            if (settings.listLimit)
+                hand(m_outcomes);
         }
+        // The formulas of the run this worker did not come to: they list nothing, and the rows
+        // of later ones (other workers') need not wait for them.
+        for (; m_nextSequence < m_endSequence; ++m_nextSequence)
+            m_outcomes.push_back({m_nextSequence, std::nullopt, std::nullopt});
+        hand(m_outcomes);
         return tested;
     }
 
   private:
+    // A worker takes this many consecutive formulas of the sequence at a time and hands their
+    // outcomes to the merge together: one turn of the shared counter and of the merge's lock for
+    // them all, which two workers would otherwise take turns at with every formula.
+    static constexpr std::uint64_t kSequenceRun = 16;
+
+    void hand(std::vector<FoundRowMerge::Outcome>& outcomes) {
+        if (outcomes.empty())
+            return;
+        m_merge.finish(outcomes);
+        outcomes.clear();
+    }
+
     SearchHost& m_host;
     const SearchRequest& m_request;
     FormulaFeed& m_feed;
@@ -95,6 +121,10 @@ class SearchWorker {
     bool m_rowTestsReady = false;
     // The grid's rows laid out for the block path, made at the first formula on a grid.
     std::optional<BlockReplay> m_blocks;
+    // The run of the sequence this worker is testing, and the outcomes it has not handed on yet.
+    std::uint64_t m_nextSequence = 0;
+    std::uint64_t m_endSequence = 0;
+    std::vector<FoundRowMerge::Outcome> m_outcomes;
 };
 
 } // namespace

@@ -6,12 +6,26 @@ namespace ql {
 
 void FoundRowMerge::finish(std::uint64_t sequence, std::optional<FoundRow> row,
                            std::optional<double> listLimit) {
+    Outcome outcome{sequence, std::move(row), listLimit};
+    finish(std::span<Outcome>(&outcome, 1));
+}
+
+void FoundRowMerge::finish(std::span<Outcome> outcomes) {
     const std::lock_guard lock(m_mutex);
-    const auto place = static_cast<std::size_t>(sequence - m_next);
+    for (Outcome& outcome : outcomes)
+        place(outcome);
+    deliverReady();
+}
+
+void FoundRowMerge::place(Outcome& outcome) {
+    const auto place = static_cast<std::size_t>(outcome.sequence - m_next);
     if (place >= m_waiting.size())
         m_waiting.resize(place + 1);
-    m_waiting[place].emplace(Outcome{sequence, std::move(row), listLimit});
-    // This outcome and those that waited for it go out in their order.
+    m_waiting[place].emplace(std::move(outcome));
+}
+
+void FoundRowMerge::deliverReady() {
+    // The outcomes whose turn has come go out in their order.
     while (!m_waiting.empty() && m_waiting.front()) {
         Outcome outcome = std::move(*m_waiting.front());
         m_waiting.pop_front();

@@ -13,35 +13,40 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 
 namespace ql {
 
 class FoundRowMerge {
   public:
-    // `cap`: the most rows listed before the search ends by itself; none when absent.
-    explicit FoundRowMerge(SearchHost& host, std::optional<std::uint64_t> cap = std::nullopt)
-        : m_host(host), m_cap(cap) {}
-
     // The outcome of the formula at `sequence`: its row when it is to be listed, with the list
     // limit of the settings it was tested with.
-    void finish(std::uint64_t sequence, std::optional<FoundRow> row, std::optional<double> listLimit);
-    // True once the rows reached the list limit or the cap; later rows are dropped.
-    bool limitReached() const { return m_limitReached.load(std::memory_order_acquire); }
-
-  private:
     struct Outcome {
         std::uint64_t sequence;
         std::optional<FoundRow> row;
         std::optional<double> listLimit;
     };
 
+    // `cap`: the most rows listed before the search ends by itself; none when absent.
+    explicit FoundRowMerge(SearchHost& host, std::optional<std::uint64_t> cap = std::nullopt)
+        : m_host(host), m_cap(cap) {}
+
+    void finish(std::uint64_t sequence, std::optional<FoundRow> row, std::optional<double> listLimit);
+    // Several outcomes at once, under one turn of the lock; they are moved from.
+    void finish(std::span<Outcome> outcomes);
+    // True once the rows reached the list limit or the cap; later rows are dropped.
+    bool limitReached() const { return m_limitReached.load(std::memory_order_acquire); }
+
+  private:
+    void place(Outcome& outcome);
+    void deliverReady();
     void deliver(Outcome& outcome);
 
     SearchHost& m_host;
     const std::optional<std::uint64_t> m_cap;
     std::mutex m_mutex;
     std::uint64_t m_next = 0; // the sequence whose outcome goes out next
-    // Outcomes that came before their turn, at their sequence − m_next (one per worker at most).
+    // Outcomes that came before their turn, at their sequence − m_next.
     std::deque<std::optional<Outcome>> m_waiting;
     std::uint64_t m_rows = 0;
     std::atomic<bool> m_limitReached{false};

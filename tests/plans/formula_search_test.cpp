@@ -263,27 +263,39 @@ TEST(FormulaSearch, WorkersMergeRowsInTheOrderOfTheirFormulas) {
         EXPECT_EQ(outcomes[i], outcomes[0]) << i;
 }
 
-// Outcomes arriving in any order go out in the order of their formulas, however many wait.
+// Outcomes arriving in any order go out in the order of their formulas, however many wait, one
+// at a time or in runs as the workers hand them over.
 TEST(FormulaSearch, MergeDeliversInTheOrderOfTheFormulas) {
     FakeHost host;
     FoundRowMerge merge(host);
-    std::vector<std::uint64_t> sequences(20000);
-    for (std::size_t i = 0; i < sequences.size(); ++i)
-        sequences[i] = i;
+    // Runs of 1 to 16 consecutive formulas, handed over in a shuffled order.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+    for (std::uint64_t first = 0; first < 20000;) {
+        const std::uint64_t length = std::min<std::uint64_t>(1 + first % 16, 20000 - first);
+        runs.emplace_back(first, length);
+        first += length;
+    }
     std::mt19937 random(3);
-    std::shuffle(sequences.begin(), sequences.end(), random);
-    for (const std::uint64_t sequence : sequences) {
-        FoundRow row;
-        row.formula = std::to_string(sequence);
-        merge.finish(sequence, sequence % 3 == 0 ? std::optional<FoundRow>() : std::optional(row),
-                     std::nullopt);
+    std::shuffle(runs.begin(), runs.end(), random);
+    for (const auto& [first, length] : runs) {
+        std::vector<FoundRowMerge::Outcome> outcomes;
+        for (std::uint64_t sequence = first; sequence < first + length; ++sequence) {
+            FoundRow row;
+            row.formula = std::to_string(sequence);
+            outcomes.push_back(
+                {sequence, sequence % 3 == 0 ? std::optional<FoundRow>() : std::optional(row), std::nullopt});
+        }
+        if (length == 1)
+            merge.finish(first, std::move(outcomes[0].row), std::nullopt);
+        else
+            merge.finish(outcomes);
     }
     ASSERT_EQ(host.rows.size(), 20000u - 6667u);
     std::uint64_t previous = 0;
     for (const FoundRow& row : host.rows) {
         const std::uint64_t sequence = std::stoull(row.formula);
         EXPECT_NE(sequence % 3, 0u);
-        EXPECT_GE(sequence, previous);
+        EXPECT_GT(sequence, previous);
         previous = sequence;
     }
 }
