@@ -175,6 +175,14 @@ class EngineSearchHost final : public SearchHost {
         settings.running = m_running.load(std::memory_order_relaxed);
         return settings;
     }
+    // The settings never change; only the run flag is read again.
+    void refreshSettings(SearchSettings& snapshot, std::uint64_t& seen) override {
+        if (seen == 0) {
+            snapshot = m_settings;
+            seen = 1;
+        }
+        snapshot.running = m_running.load(std::memory_order_relaxed);
+    }
     // The deadline has passed: no worker starts another formula.
     void expire() { m_running.store(false, std::memory_order_relaxed); }
     // Called in the order found, one at a time.

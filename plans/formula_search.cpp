@@ -31,7 +31,8 @@ class SearchWorker {
         static const std::vector<GridRow> kNoRows;
         std::uint64_t tested = 0;
         while (!m_stop.load(std::memory_order_relaxed) && !m_merge.limitReached()) {
-            const SearchSettings settings = m_host.settings();
+            m_host.refreshSettings(m_settings, m_settingsSeen);
+            const SearchSettings& settings = m_settings;
             if (!settings.running)
                 break;
             if (m_nextSequence == m_endSequence) {
@@ -125,6 +126,9 @@ class SearchWorker {
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_endSequence = 0;
     std::vector<FoundRowMerge::Outcome> m_outcomes;
+    // This worker's snapshot of the settings, as refreshSettings keeps it.
+    SearchSettings m_settings;
+    std::uint64_t m_settingsSeen = 0;
 };
 
 } // namespace

@@ -8,11 +8,13 @@ namespace ql::app {
 
 WindowSearchHost::WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count,
                                    std::size_t waitingRows)
-    : m_count(std::move(count)), m_settings(std::move(settings)), m_waitingRows(std::max<std::size_t>(1, waitingRows)) {}
+    : m_count(std::move(count)), m_settings(std::move(settings)),
+      m_waitingRows(std::max<std::size_t>(1, waitingRows)) {}
 
 void WindowSearchHost::updateSettings(SearchSettings settings) {
     const std::lock_guard lock(m_settingsLock);
     m_settings = std::move(settings);
+    m_settingsVersion.fetch_add(1, std::memory_order_release);
 }
 
 WindowSearchHost::Progress WindowSearchHost::takeProgress(std::size_t maxRows) {
@@ -39,6 +41,14 @@ std::string WindowSearchHost::latestFormula() const {
 SearchSettings WindowSearchHost::settings() {
     const std::lock_guard lock(m_settingsLock);
     return m_settings;
+}
+
+void WindowSearchHost::refreshSettings(SearchSettings& snapshot, std::uint64_t& seen) {
+    if (m_settingsVersion.load(std::memory_order_acquire) == seen)
+        return;
+    const std::lock_guard lock(m_settingsLock);
+    snapshot = m_settings;
+    seen = m_settingsVersion.load(std::memory_order_relaxed);
 }
 
 void WindowSearchHost::searchStarted() {

@@ -34,9 +34,9 @@ class WindowSearchHost final : public SearchHost {
     // A new snapshot of the controls: every worker reads it from its next formula on.
     void updateSettings(SearchSettings settings);
     struct Progress {
-        std::vector<FoundRow> rows;         // the oldest rows not taken yet, in the order found
+        std::vector<FoundRow> rows;          // the oldest rows not taken yet, in the order found
         std::optional<ListEnd> limitReached; // the row limit or the cap ended the search
-        std::optional<std::uint64_t> ended; // every worker has ended and every row has been taken
+        std::optional<std::uint64_t> ended;  // every worker has ended and every row has been taken
     };
     // At most `maxRows` rows: a search that lists faster than the list can take rows leaves the
     // rest for the next call instead of holding up the window.
@@ -49,6 +49,7 @@ class WindowSearchHost final : public SearchHost {
 
     // The workers' side.
     SearchSettings settings() override;
+    void refreshSettings(SearchSettings& snapshot, std::uint64_t& seen) override;
     void searchStarted() override;
     void formulaTested(std::string_view formula) override;
     void rowFound(FoundRow row) override;
@@ -60,6 +61,8 @@ class WindowSearchHost final : public SearchHost {
 
     mutable std::mutex m_settingsLock;
     SearchSettings m_settings;
+    // Counts the snapshots, from 1: a worker whose snapshot is the latest reads only this.
+    std::atomic<std::uint64_t> m_settingsVersion{1};
 
     const std::size_t m_waitingRows;
     std::mutex m_progressLock;
