@@ -12,6 +12,8 @@
 
 namespace ql::cli {
 
+class HeldOutput;
+
 // A wrong call: main prints "error: <reason>" and exits 2 with nothing on standard output.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -45,6 +47,7 @@ struct Io {
     std::istream& in;  // standard input, binary
     std::ostream& out; // buffered; reaches standard output only when the command succeeds
     std::ostream& err; // standard error
+    HeldOutput& held;  // what `out` writes into, for output made only as it goes out
 };
 
 struct Command {

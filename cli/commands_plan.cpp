@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/formula_file.h"
 #include "cli/found_lines.h"
+#include "cli/held_output.h"
 #include "cli/history_input.h"
 #include "cli/json_writer.h"
 #include "plans/formula_search.h"
@@ -262,8 +263,8 @@ int runSearchCommand(const Invocation& call, Io& io) {
     search.wait();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
 
-    // The list shows the newest row on top.
-    host->lines().writeNewestFirst(io.out);
+    // The list shows the newest row on top. The rows are held as they go out already.
+    io.held.writeLater([host](std::ostream& out) { host->lines().writeNewestFirst(out); });
     if (call.has("--stats")) {
         const double seconds = elapsed.count();
         const auto rate = seconds > 0 ? std::llround(static_cast<double>(host->formulas()) / seconds) : 0LL;

@@ -29,7 +29,7 @@ class FoundLines {
     // most kFormulaLengthLimit bytes.
     std::vector<OutputBlock> m_blocks;
     std::vector<std::size_t> m_newest; // where each block's newest line begins
-    std::string m_line;       // the line being written, before it goes into its block
+    std::string m_line;                // the line being written, before it goes into its block
     std::uint64_t m_count = 0;
 };
 

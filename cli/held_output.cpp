@@ -37,12 +37,33 @@ std::streamsize HeldOutput::xsputn(const char* text, std::streamsize count) {
     return count;
 }
 
+void HeldOutput::writeLater(Writer writer) {
+    m_later.emplace_back(bytes(), std::move(writer));
+}
+
+std::size_t HeldOutput::bytes() const {
+    if (m_blocks.empty())
+        return 0;
+    return (m_blocks.size() - 1) * OutputBlock::kBytes +
+           static_cast<std::size_t>(pptr() - m_blocks.back().data());
+}
+
 void HeldOutput::writeTo(std::ostream& out) const {
-    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        const char* begin = m_blocks[i].data();
-        const std::size_t size = i + 1 < m_blocks.size() ? OutputBlock::kBytes : static_cast<std::size_t>(pptr() - begin);
-        out.write(begin, static_cast<std::streamsize>(size));
+    std::size_t written = 0;
+    const auto writeBytesUpTo = [&](std::size_t end) {
+        while (written < end) {
+            const std::size_t offset = written % OutputBlock::kBytes;
+            const std::size_t part = std::min(OutputBlock::kBytes - offset, end - written);
+            out.write(m_blocks[written / OutputBlock::kBytes].data() + offset,
+                      static_cast<std::streamsize>(part));
+            written += part;
+        }
+    };
+    for (const auto& [at, writer] : m_later) {
+        writeBytesUpTo(at);
+        writer(out);
     }
+    writeBytesUpTo(bytes());
 }
 
 } // namespace ql::cli

@@ -6,14 +6,21 @@
 
 #include "cli/output_block.h"
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
+#include <utility>
 #include <vector>
 
 namespace ql::cli {
 
 class HeldOutput final : public std::streambuf {
   public:
+    using Writer = std::function<void(std::ostream&)>;
+
+    // Output that is made only as it goes out, in its place after what was written so far: a
+    // search's rows, which it holds in their final form already, so they are not copied again.
+    void writeLater(Writer writer);
     // Everything written so far, in order.
     void writeTo(std::ostream& out) const;
 
@@ -23,8 +30,10 @@ class HeldOutput final : public std::streambuf {
 
   private:
     void nextBlock();
+    std::size_t bytes() const; // written into the blocks so far
 
     std::vector<OutputBlock> m_blocks;
+    std::vector<std::pair<std::size_t, Writer>> m_later; // each after that many bytes
 };
 
 } // namespace ql::cli

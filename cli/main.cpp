@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
     ql::cli::HeldOutput held;
     std::ostream out(&held);
-    ql::cli::Io io{std::cin, out, std::cerr};
+    ql::cli::Io io{std::cin, out, std::cerr, held};
     try {
         const ql::cli::Invocation invocation =
             ql::cli::parseArguments(*command, std::vector<std::string>(argv + 2, argv + argc));

@@ -11,7 +11,7 @@ namespace ql::cli {
 namespace {
 
 // Output held in blocks comes out byte for byte as written, whatever the sizes of the writes and
-// wherever they cross from one block into the next.
+// wherever they cross from one block into the next, with output made later in its place.
 TEST(HeldOutput, GivesBackEveryWriteInOrderAcrossBlocks) {
     HeldOutput held;
     std::ostream out(&held);
@@ -29,6 +29,9 @@ TEST(HeldOutput, GivesBackEveryWriteInOrderAcrossBlocks) {
             out.write(piece.data(), static_cast<std::streamsize>(size));
         expected += piece;
     }
+    // Output made as it goes out comes in its place among the rest.
+    held.writeLater([](std::ostream& later) { later << "made later"; });
+    expected += "made later";
     out << 12345 << '\n';
     expected += "12345\n";
     std::ostringstream written;
@@ -38,6 +41,14 @@ TEST(HeldOutput, GivesBackEveryWriteInOrderAcrossBlocks) {
     std::ostringstream nothing;
     HeldOutput().writeTo(nothing);
     EXPECT_EQ(nothing.str(), "");
+
+    // Only output made later, before anything else was written.
+    HeldOutput onlyLater;
+    onlyLater.writeLater([](std::ostream& later) { later << "first"; });
+    std::ostream(&onlyLater) << " then";
+    std::ostringstream both;
+    onlyLater.writeTo(both);
+    EXPECT_EQ(both.str(), "first then");
 }
 
 // The search's rows go out newest first, also when they fill several blocks.
