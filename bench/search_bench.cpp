@@ -43,9 +43,9 @@ class CountedRandomFeed final : public ql::FormulaFeed {
     explicit CountedRandomFeed(std::uint64_t count) : m_count(count) {}
     void prepare(int workers) override {
         m_sources.clear();
-        m_ticks.assign(static_cast<std::size_t>(workers), 0);
+        m_ticks.assign(static_cast<std::size_t>(workers), Tick{});
         for (int worker = 0; worker < workers; ++worker) {
-            std::uint32_t* tick = &m_ticks[static_cast<std::size_t>(worker)];
+            std::uint32_t* tick = &m_ticks[static_cast<std::size_t>(worker)].value;
             m_sources.emplace_back([tick] { return *tick += 3; },
                                    ql::makeDefaultGenerator(static_cast<std::uint32_t>(worker)));
         }
@@ -57,8 +57,12 @@ class CountedRandomFeed final : public ql::FormulaFeed {
     }
 
   private:
+    // Each worker's tick on a cache line of its own: a worker moves it a dozen times a formula.
+    struct alignas(64) Tick {
+        std::uint32_t value = 0;
+    };
     std::uint64_t m_count;
-    std::vector<std::uint32_t> m_ticks;
+    std::vector<Tick> m_ticks;
     std::vector<ql::RandomFormulaSource> m_sources;
 };
 
@@ -69,6 +73,12 @@ class BenchHost final : public ql::SearchHost {
         m_settings.rows = std::move(rows);
     }
     ql::SearchSettings settings() override { return m_settings; }
+    // The settings never change: a worker's first snapshot stays current, as in the engine.
+    void refreshSettings(ql::SearchSettings& snapshot, std::uint64_t& seen) override {
+        if (seen == 0)
+            snapshot = m_settings;
+        seen = 1;
+    }
     void rowFound(ql::FoundRow) override { ++rows; }
     std::uint64_t rows = 0;
 
