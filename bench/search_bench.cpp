@@ -254,6 +254,12 @@ class StackMachine {
     std::vector<Step> m_code;
 };
 
+// The block kernels the digit benchmarks time one by one, where the processor runs them.
+constexpr std::pair<ql::block_kernel::InstructionSet, const char*> kInstructionSets[] = {
+    {ql::block_kernel::InstructionSet::Sse2, "sse2"},
+    {ql::block_kernel::InstructionSet::Avx2, "avx2"},
+};
+
 std::map<std::string, double>& callTimes() {
     static std::map<std::string, double> times;
     return times;
@@ -336,7 +342,7 @@ void formulaDigits(benchmark::State& state, ql::FormulaPath path, DigitsAsked as
 }
 
 // The same in blocks of consecutive draws, with one instruction set's kernel; `name` keys its time.
-void blockCodes(benchmark::State& state, ql::block_kernel::Kernel kernel, const char* name) {
+void blockCodes(benchmark::State& state, ql::block_kernel::Kernel kernel, const std::string& name) {
     const auto formulas = benchFormulas();
     const ql::DrawTable table(benchDraws());
     std::vector<ql::BlockFormula> blocks(formulas.size(), ql::BlockFormula(kernel));
@@ -373,11 +379,10 @@ void registerDigitBenchmarks() {
     benchmark::RegisterBenchmark("digits/block-codes", blockCodes, ql::block_kernel::fastestKernel(),
                                  "block codes")
         ->MinTime(0.5);
-    for (const auto& [set, name] : {std::pair{ql::block_kernel::InstructionSet::Sse2, "block codes sse2"},
-                                    {ql::block_kernel::InstructionSet::Avx2, "block codes avx2"}})
+    for (const auto& [set, setName] : kInstructionSets)
         if (const ql::block_kernel::Kernel kernel = ql::block_kernel::kernel(set))
-            benchmark::RegisterBenchmark((std::string("digits/block-codes-") + (name + 12)).c_str(),
-                                         blockCodes, kernel, name)
+            benchmark::RegisterBenchmark(("digits/block-codes-" + std::string(setName)).c_str(), blockCodes,
+                                         kernel, "block codes " + std::string(setName))
                 ->MinTime(0.5);
     benchmark::RegisterBenchmark("digits/compiled-codes", formulaDigits, ql::FormulaPath::Compiled,
                                  DigitsAsked::Bits)
@@ -432,9 +437,9 @@ void printRatios() {
             "as digit texts %.1f ns, text evaluator %.1f ns\n",
             time("block codes"), time("compiled codes"), time("compiled codes") / time("block codes"),
             time("compiled"), time("literal"));
-    for (const char* name : {"block codes sse2", "block codes avx2"})
-        if (time(name) > 0)
-            std::printf("codes of one draw, %s kernel: %.1f ns\n", name + 12, time(name));
+    for (const auto& [set, setName] : kInstructionSets)
+        if (const double perDraw = time(("block codes " + std::string(setName)).c_str()); perDraw > 0)
+            std::printf("codes of one draw, %s kernel: %.1f ns\n", setName, perDraw);
     if (time("stack machine") > 0 && time("rounded") > 0 && time("rounded codes") > 0)
         std::printf(
             "stack machine: %.1f ns plain, rounding every step %.1f ns (%.2fx), with the codes %.1f ns "

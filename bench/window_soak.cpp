@@ -7,9 +7,9 @@
 //
 // Per draw it reports whether the draw reached the grid, whether the plan was rerun for it and
 // whether the chat client received that draw's plan (not an earlier one); over the run, the rows
-// the searches listed, the resident memory at start, at its peak and at the end, and the longest stall of the event loop
-// (a timer ticks every 10 ms; the longest gap between two ticks, less the period). It exits 1 when
-// a draw missed a step.
+// the searches listed, the resident memory at start, at its peak and at the end, and the longest
+// stall of the event loop (a timer ticks every 10 ms; the longest gap between two ticks, less the
+// period). It exits 1 when a draw missed a step.
 
 #include "app/application.h"
 #include "app/controllers/chat_sender.h"
@@ -156,8 +156,9 @@ int main(int argc, char** argv) {
         draws.push_back({window.history->rows().front().issue, planRerun,
                          ui::fromDisplayText(window.results->planText->toPlainText()),
                          static_cast<double>(clock.elapsed()) / 1000});
-        std::printf("%7.1f s  draw %s  plan rerun %s  rows listed so far %lld  %ld MB\n", draws.back().atSeconds,
-                    draws.back().issue.c_str(), planRerun ? "yes" : "NO", listedSoFar(), residentKb() / 1024);
+        std::printf("%7.1f s  draw %s  plan rerun %s  rows listed so far %lld  %ld MB\n",
+                    draws.back().atSeconds, draws.back().issue.c_str(), planRerun ? "yes" : "NO",
+                    listedSoFar(), residentKb() / 1024);
         std::fflush(stdout);
     });
 
@@ -170,8 +171,8 @@ int main(int argc, char** argv) {
     QObject::connect(&stallMeter, &QTimer::timeout, [&] {
         const qint64 stall = sinceTick.restart() - kStallTickMs;
         if (stall >= kReportedStallMs)
-            std::printf("%7.1f s  the event loop stalled %lld ms\n", static_cast<double>(clock.elapsed()) / 1000,
-                        static_cast<long long>(stall));
+            std::printf("%7.1f s  the event loop stalled %lld ms\n",
+                        static_cast<double>(clock.elapsed()) / 1000, static_cast<long long>(stall));
         longestStallMs = std::max(longestStallMs, stall);
     });
     stallMeter.start(kStallTickMs);
@@ -182,8 +183,8 @@ int main(int argc, char** argv) {
     });
     sampler.start(1000);
     startSearch();
-    std::printf("soak: %d minutes on %s, Xvfb %s, server %s\n", minutes, std::string(lottery.displayName).c_str(),
-                xvfb.display().c_str(), server.url().c_str());
+    std::printf("soak: %d minutes on %s, Xvfb %s, server %s\n", minutes,
+                std::string(lottery.displayName).c_str(), xvfb.display().c_str(), server.url().c_str());
     std::fflush(stdout);
 
     waitFor([] { return false; }, minutes * 60 * 1000);
@@ -198,8 +199,9 @@ int main(int argc, char** argv) {
     std::printf("\n%-16s %-6s %-6s %s\n", "draw", "grid", "rerun", "chat received this draw's plan");
     for (std::size_t i = 0; i < draws.size(); ++i) {
         const DrawSeen& draw = draws[i];
-        const bool once = std::count_if(draws.begin(), draws.end(),
-                                        [&](const DrawSeen& other) { return other.issue == draw.issue; }) == 1;
+        const bool once = std::count_if(draws.begin(), draws.end(), [&](const DrawSeen& other) {
+                              return other.issue == draw.issue;
+                          }) == 1;
         const bool sent = std::any_of(log.begin(), log.end(), [&](const test::ChatLogEntry& entry) {
             return entry.text == draw.plan && entry.text.find("[" + draw.issue + "]") != std::string::npos;
         });
@@ -208,8 +210,9 @@ int main(int argc, char** argv) {
         std::printf("%-16s %-6s %-6s %s\n", draw.issue.c_str(), once ? "yes" : "TWICE",
                     draw.planRerun ? "yes" : "NO", sent ? "yes" : "NO");
     }
-    std::printf("\ndraws: %zu (%d with a missed step), chat posts: %zu, searches started: %d, rows listed: %lld\n",
-                draws.size(), failed, log.size(), searches, listedSoFar());
+    std::printf(
+        "\ndraws: %zu (%d with a missed step), chat posts: %zu, searches started: %d, rows listed: %lld\n",
+        draws.size(), failed, log.size(), searches, listedSoFar());
     std::printf("resident memory: start %ld MB, peak %ld MB, end %ld MB\n", startKb / 1024, peakKb / 1024,
                 endKb / 1024);
     std::printf("longest event-loop stall: %lld ms\n", static_cast<long long>(longestStallMs));

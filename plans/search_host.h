@@ -45,10 +45,7 @@ class SearchHost {
     // the worker's, 0 before its first call; a host may keep in it which settings the snapshot
     // holds and leave a snapshot that is still current as it stands, which spares the workers
     // a shared lock and the grid's shared count at every formula.
-    virtual void refreshSettings(SearchSettings& snapshot, std::uint64_t& seen) {
-        (void)seen;
-        snapshot = settings();
-    }
+    virtual void refreshSettings(SearchSettings& snapshot, std::uint64_t& /*seen*/) { snapshot = settings(); }
     // Before the first formula, after every row of an earlier search of the same owner: the list
     // is to be emptied.
     virtual void searchStarted() {}
