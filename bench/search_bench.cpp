@@ -5,8 +5,8 @@
 // them, and as digit texts) and the text evaluator, beside a plain stack-machine evaluation of the
 // same formulas (no rounding, no digits). Two more stack machines price what exactness adds: one
 // rounds every step to 13 significant digits as the evaluator's text does, one also writes the
-// codes from the rounded value. After the runs a table prints the ratios; the machine's core count
-// heads it.
+// codes from the rounded value. After the runs a table prints the ratios (the machine's core count
+// heads it), and a last one counts the rows the block path works out against those replays read.
 
 #include "generated_draws.h"
 
@@ -17,6 +17,7 @@
 #include "formula/prepared_formula.h"
 #include "formula/random_formula.h"
 #include "plans/formula_search.h"
+#include "plans/formula_verify.h"
 
 #include <benchmark/benchmark.h>
 
@@ -449,6 +450,36 @@ void printRatios() {
             time("block codes") / time("rounded codes"));
 }
 
+// What the block path works out against what the replays read, per formula, at the search's
+// settings (期数 4, 码数 5, threshold 90): a block works out its rows whether or not the replay
+// comes to them, so the share it reads bounds what the kernel's time buys. Counts, not times.
+void printRowUse() {
+    const auto rows = twoHundredDraws();
+    constexpr int kFormulas = 20000;
+    const ql::SearchSettings settings;
+    std::printf("\nrows a formula on the block path (%d formulas, 期数 %g, 码数 %d, threshold %g)\n", kFormulas,
+                settings.periodLength, settings.codeCount, settings.threshold);
+    std::printf("%-12s %6s %8s %12s %10s %8s\n", "search", "window", "blocks", "worked out", "read", "read %");
+    for (const char* kind : kKinds)
+        for (const int window : kWindows) {
+            const ql::FamilyRule rule(kind, {});
+            const auto tests = ql::digitHitTests(*rows, rule);
+            ql::BlockReplay replay(*rows);
+            std::uint32_t tick = 0;
+            ql::RandomFormulaSource source([&tick] { return tick += 3; }, ql::makeDefaultGenerator(0));
+            for (int n = 0; n < kFormulas; ++n) {
+                replay.formula().assign(source.randomFormula());
+                ql::verifyFormula(replay, window, rule, settings.codeCount, settings.periodLength,
+                                  settings.threshold, tests);
+            }
+            const ql::BlockReplay::Usage& use = replay.usage();
+            const auto perFormula = [](std::uint64_t count) { return static_cast<double>(count) / kFormulas; };
+            std::printf("%-12s %6d %8.2f %12.1f %10.1f %7.0f%%\n", kind, window - 3, perFormula(use.blocks),
+                        perFormula(use.rowsWorkedOut), perFormula(use.rowsRead),
+                        100.0 * static_cast<double>(use.rowsRead) / static_cast<double>(use.rowsWorkedOut));
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -460,5 +491,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printRatios();
+    printRowUse();
     return 0;
 }

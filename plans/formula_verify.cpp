@@ -314,6 +314,11 @@ void BlockReplay::begin(int codeCount, double periodLength) {
 }
 
 unsigned BlockReplay::codeDigits(int row) {
+    ++m_usage.rowsRead;
+    return codesOf(row);
+}
+
+unsigned BlockReplay::codesOf(int row) {
     const auto index = static_cast<std::size_t>(row);
     if (m_stamps[index] != m_stamp)
         computeBlock(row);
@@ -323,7 +328,7 @@ unsigned BlockReplay::codeDigits(int row) {
 std::optional<std::string> BlockReplay::unorderedCodes(int row) {
     if (!m_formula.numericValues() || !m_draws.fiveDigits(static_cast<std::size_t>(row - 1)))
         return std::nullopt;
-    return digitsOfBits(codeDigits(row));
+    return digitsOfBits(codesOf(row)); // the row the last codes came from: read already
 }
 
 void BlockReplay::periodEnded(int draws) {
@@ -341,6 +346,8 @@ void BlockReplay::computeBlock(int row) {
     int draws[kLanes];
     for (int lane = 0; lane < lanes; ++lane)
         draws[lane] = rowsOfBlock[lane] - 1;
+    ++m_usage.blocks;
+    m_usage.rowsWorkedOut += static_cast<std::uint64_t>(lanes);
     unsigned masks[kLanes];
     m_formula.codeDigits(m_draws, std::span<const int>(draws, static_cast<std::size_t>(lanes)), m_codeCount,
                          masks);

@@ -74,7 +74,18 @@ class BlockReplay {
     // A period of `draws` draws ended.
     void periodEnded(int draws);
 
+    // The blocks worked out over every replay so far against the rows the replays read: rows a
+    // block works out and no replay reads are the block path's waste (the search benchmark prints
+    // it). A replay reads one row for its first codes and one after each period it ends.
+    struct Usage {
+        std::uint64_t blocks = 0;
+        std::uint64_t rowsWorkedOut = 0;
+        std::uint64_t rowsRead = 0;
+    };
+    const Usage& usage() const { return m_usage; }
+
   private:
+    unsigned codesOf(int row);
     void computeBlock(int row);
 
     std::span<const GridRow> m_rows;
@@ -95,6 +106,7 @@ class BlockReplay {
     int m_replayPeriods = 0;
     int m_replayFullPeriods = 0;
     int m_replayPeriodDraws = 0;
+    Usage m_usage;
 };
 
 // verifyFormula of replay.formula() over replay.rows(), its codes worked out in blocks.

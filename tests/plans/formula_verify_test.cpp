@@ -249,6 +249,41 @@ TEST(FormulaVerify, BlockReplayAgreesWithTheOneDrawReplay) {
     }
 }
 
+// What the search benchmark prints of the block path: a replay reads one row for its first codes
+// and one after each period it ends (none after the miss that ends it below the threshold), and
+// every row it reads was worked out in one of its blocks.
+TEST(FormulaVerify, BlockReplayCountsTheRowsItReadsAndWorksOut) {
+    const auto rows = makeRows(generatedResults(120, 11));
+    std::uint32_t tick = 0;
+    RandomFormulaSource source([&tick] { return tick += 3; }, makeDefaultGenerator(5));
+    BlockReplay blocks(rows);
+    int endedEarly = 0;
+    for (const std::string kind : {"个位计划", "后三计划"}) {
+        const FamilyRule rule(kind, kind);
+        const auto tests = digitHitTests(rows, rule);
+        for (int n = 0; n < 40; ++n) {
+            blocks.formula().assign(source.randomFormula());
+            for (const auto& [periods, threshold] : {std::pair{4.0, 90.0}, {2.5, 0.0}, {1.0, 50.0}}) {
+                const BlockReplay::Usage before = blocks.usage();
+                const Verification v = verifyFormula(blocks, 93, rule, 5, periods, threshold, tests);
+                const BlockReplay::Usage& after = blocks.usage();
+                const std::uint64_t read = after.rowsRead - before.rowsRead;
+                const std::uint64_t workedOut = after.rowsWorkedOut - before.rowsWorkedOut;
+                const std::uint64_t blockCount = after.blocks - before.blocks;
+                const std::string where = blocks.formula().text() + " " + kind + " " + std::to_string(periods);
+                EXPECT_EQ(read, static_cast<std::uint64_t>(v.counters.hits + v.counters.misses +
+                                                           (v.belowThreshold ? 0 : 1)))
+                    << where;
+                EXPECT_GE(workedOut, read) << where;
+                EXPECT_LE(workedOut, blockCount * BlockFormula::kBlockDraws) << where;
+                EXPECT_GT(blockCount, 0u) << where;
+                endedEarly += v.belowThreshold;
+            }
+        }
+    }
+    EXPECT_GT(endedEarly, 0);
+}
+
 TEST(FormulaVerify, FoundRowColumns) {
     Verification v;
     v.counters = {12, 1, 3, 7, 0, 1};
