@@ -13,8 +13,9 @@
 
 namespace ql::block_kernel {
 
-// Draws per block: two groups of four lanes of doubles. Blocks of 16 overlap more steps, but the
-// replays that end early use few of their rows; the search benchmark runs faster with 8.
+// Draws per block: two groups of four lanes of doubles. On AVX2, blocks of 16 cost more a draw
+// than blocks of 8 (the search benchmark's block codes), and the replays that end early use few
+// of a block's rows.
 inline constexpr int kLanes = 8;
 
 // The draws of one block, by letter: digit[letter][lane]. Unused lanes hold any digits.
