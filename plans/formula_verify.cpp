@@ -282,6 +282,9 @@ void BlockReplay::begin(int codeCount, double periodLength) {
     m_periodStride = std::fabs(periodLength - whole) <= kTolerance && whole >= 1 && whole < 1e6
                          ? static_cast<int>(whole)
                          : 0;
+    // For usage(): this replay starts, and the last one's periods are all ended.
+    ++m_replays;
+    m_periodsEnded += static_cast<std::uint64_t>(m_replayPeriods);
     // The last replay's periods join the recent counts, which every 4,096 periods lose half
     // their weight; they choose this replay's blocks.
     m_periods += m_replayPeriods;
@@ -314,11 +317,6 @@ void BlockReplay::begin(int codeCount, double periodLength) {
 }
 
 unsigned BlockReplay::codeDigits(int row) {
-    ++m_usage.rowsRead;
-    return codesOf(row);
-}
-
-unsigned BlockReplay::codesOf(int row) {
     const auto index = static_cast<std::size_t>(row);
     if (m_stamps[index] != m_stamp)
         computeBlock(row);
@@ -328,7 +326,14 @@ unsigned BlockReplay::codesOf(int row) {
 std::optional<std::string> BlockReplay::unorderedCodes(int row) {
     if (!m_formula.numericValues() || !m_draws.fiveDigits(static_cast<std::size_t>(row - 1)))
         return std::nullopt;
-    return digitsOfBits(codesOf(row)); // the row the last codes came from: read already
+    return digitsOfBits(codeDigits(row));
+}
+
+BlockReplay::Usage BlockReplay::usage() const {
+    // A replay takes codes once before its first period and once after each period it ends, so
+    // the rows read need no count of their own on the replay's path.
+    const std::uint64_t periods = m_periodsEnded + static_cast<std::uint64_t>(m_replayPeriods);
+    return {m_blocks, m_rowsWorkedOut, m_replays + periods};
 }
 
 void BlockReplay::periodEnded(int draws) {
@@ -346,8 +351,8 @@ void BlockReplay::computeBlock(int row) {
     int draws[kLanes];
     for (int lane = 0; lane < lanes; ++lane)
         draws[lane] = rowsOfBlock[lane] - 1;
-    ++m_usage.blocks;
-    m_usage.rowsWorkedOut += static_cast<std::uint64_t>(lanes);
+    ++m_blocks;
+    m_rowsWorkedOut += static_cast<std::uint64_t>(lanes);
     unsigned masks[kLanes];
     m_formula.codeDigits(m_draws, std::span<const int>(draws, static_cast<std::size_t>(lanes)), m_codeCount,
                          masks);

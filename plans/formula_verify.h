@@ -74,18 +74,18 @@ class BlockReplay {
     // A period of `draws` draws ended.
     void periodEnded(int draws);
 
-    // The blocks worked out over every replay so far against the rows the replays read: rows a
-    // block works out and no replay reads are the block path's waste (the search benchmark prints
-    // it). A replay reads one row for its first codes and one after each period it ends.
+    // The blocks worked out over every replay so far against the rows whose codes the replays
+    // took (one before the first period, one after each period ended): where the rule's codes are
+    // digits they come from the blocks, and rows worked out but never read are the block path's
+    // waste (the search benchmark prints it).
     struct Usage {
         std::uint64_t blocks = 0;
         std::uint64_t rowsWorkedOut = 0;
         std::uint64_t rowsRead = 0;
     };
-    const Usage& usage() const { return m_usage; }
+    Usage usage() const;
 
   private:
-    unsigned codesOf(int row);
     void computeBlock(int row);
 
     std::span<const GridRow> m_rows;
@@ -106,7 +106,11 @@ class BlockReplay {
     int m_replayPeriods = 0;
     int m_replayFullPeriods = 0;
     int m_replayPeriodDraws = 0;
-    Usage m_usage;
+    // For usage(): counted per block and per replay, never per row read.
+    std::uint64_t m_blocks = 0;
+    std::uint64_t m_rowsWorkedOut = 0;
+    std::uint64_t m_replays = 0;
+    std::uint64_t m_periodsEnded = 0; // by the replays before the one under way
 };
 
 // verifyFormula of replay.formula() over replay.rows(), its codes worked out in blocks.

@@ -266,7 +266,7 @@ TEST(FormulaVerify, BlockReplayCountsTheRowsItReadsAndWorksOut) {
             for (const auto& [periods, threshold] : {std::pair{4.0, 90.0}, {2.5, 0.0}, {1.0, 50.0}}) {
                 const BlockReplay::Usage before = blocks.usage();
                 const Verification v = verifyFormula(blocks, 93, rule, 5, periods, threshold, tests);
-                const BlockReplay::Usage& after = blocks.usage();
+                const BlockReplay::Usage after = blocks.usage();
                 const std::uint64_t read = after.rowsRead - before.rowsRead;
                 const std::uint64_t workedOut = after.rowsWorkedOut - before.rowsWorkedOut;
                 const std::uint64_t blockCount = after.blocks - before.blocks;
