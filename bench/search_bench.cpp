@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -465,14 +466,15 @@ void printRowUse() {
             const ql::FamilyRule rule(kind, {});
             const auto tests = ql::digitHitTests(*rows, rule);
             ql::BlockReplay replay(*rows);
-            std::uint32_t tick = 0;
-            ql::RandomFormulaSource source([&tick] { return tick += 3; }, ql::makeDefaultGenerator(0));
-            for (int n = 0; n < kFormulas; ++n) {
-                replay.formula().assign(source.randomFormula());
+            // The formulas one search worker of the throughput benchmarks draws.
+            CountedRandomFeed feed(kFormulas);
+            feed.prepare(1);
+            for (std::uint64_t n = 0; const std::optional<std::string> formula = feed.formula(n, 0); ++n) {
+                replay.formula().assign(*formula);
                 ql::verifyFormula(replay, window, rule, settings.codeCount, settings.periodLength,
                                   settings.threshold, tests);
             }
-            const ql::BlockReplay::Usage& use = replay.usage();
+            const ql::BlockReplay::Usage use = replay.usage();
             const auto perFormula = [](std::uint64_t count) { return static_cast<double>(count) / kFormulas; };
             std::printf("%-12s %6d %8.2f %12.1f %10.1f %7.0f%%\n", kind, window - 3, perFormula(use.blocks),
                         perFormula(use.rowsWorkedOut), perFormula(use.rowsRead),
