@@ -572,18 +572,21 @@ int HttpFront::listen(const std::string& host, int port, std::shared_ptr<TlsCont
 
 void HttpFront::start() {
     FrontShared& shared = *m_shared;
+    // Every context's timer and first work is in place before any thread runs: a thread that
+    // started earlier would read the tables while later contexts' entries still move them.
     for (std::size_t i = 0; i < shared.contexts.size(); ++i) {
         net::io_context& context = *shared.contexts[i];
-        for (std::size_t listener = 0; listener < shared.listeners.size(); ++listener)
-            net::post(context, [&shared, listener, i] { shared.accept(listener, i); });
         shared.guards.push_back(net::make_work_guard(context));
         shared.logTimers.push_back(std::make_unique<net::steady_timer>(context));
+        for (std::size_t listener = 0; listener < shared.listeners.size(); ++listener)
+            net::post(context, [&shared, listener, i] { shared.accept(listener, i); });
         net::post(context, [&shared, i] { shared.flushLogs(i); });
-        shared.threads.emplace_back([&context] {
+    }
+    for (const auto& context : shared.contexts)
+        shared.threads.emplace_back([&context = *context] {
             context.run();
             flushLog();
         });
-    }
 }
 
 void HttpFront::stop() {

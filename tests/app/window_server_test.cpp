@@ -324,7 +324,8 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
                     ASSERT_TRUE(enterEnabled())
                         << "start window: " << status(program).toStdString() << " ("
                         << program.startWindow().control<QLabel>("开始状态标签")->toolTip().toStdString()
-                        << "); messages: " << m_messages.shown.join(" | ").toStdString();
+                        << "); messages: " << m_messages.shown.join(" | ").toStdString() << "; "
+                        << s_server->diagnosis();
                     continue;
                 }
             }

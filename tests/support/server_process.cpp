@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -61,7 +62,11 @@ ServerProcess::ServerProcess(const std::vector<std::string>& arguments, int list
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 0, 0);
+    static const std::string logs = temporaryFolder("server-logs");
+    static int started = 0;
+    m_errorLog = logs + "/server-" + std::to_string(++started) + ".log";
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::vector<std::string> storage;
     std::vector<char*> pointers = argv(arguments, storage);
     const int rc = posix_spawn(&m_pid, pointers[0], &actions, nullptr, pointers.data(), environ);
@@ -102,6 +107,23 @@ int ServerProcess::stop() {
     waitpid(m_pid, &status, 0);
     m_pid = -1;
     return status;
+}
+
+std::string ServerProcess::diagnosis() const {
+    std::string text;
+    siginfo_t ended{};
+    if (m_pid <= 0)
+        text = "server stopped";
+    else if (waitid(P_PID, static_cast<id_t>(m_pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0)
+        text = "server ended (status " + std::to_string(ended.si_status) + ")";
+    else
+        text = "server running";
+    std::ifstream log(m_errorLog, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    constexpr std::size_t kTail = 6000;
+    text += "; the end of its error output:\n";
+    text += written.size() > kTail ? written.substr(written.size() - kTail) : written;
+    return text;
 }
 
 int runServerCommand(const std::vector<std::string>& arguments) {

@@ -21,10 +21,14 @@ class ServerProcess {
     int port() const;
     // Sends SIGTERM and waits; the exit status as waitpid gives it.
     int stop();
+    // For a failure message: whether the server still runs, and the end of what it wrote to its
+    // error output (its request log, and any sanitizer report).
+    std::string diagnosis() const;
 
   private:
     pid_t m_pid = -1;
     std::vector<std::string> m_urls;
+    std::string m_errorLog; // the file its error output goes to
 };
 
 // Runs the server binary with the arguments to its end; the exit code.
