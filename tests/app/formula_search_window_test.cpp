@@ -52,7 +52,7 @@ class FormulaSearchWindow : public ::testing::Test {
         m_program = std::make_unique<Application>(m_folder.path(), m_messages, addressesOf(s_server->url()));
         ASSERT_TRUE(m_program->start());
         auto* enter = m_program->startWindow().control<QPushButton>("免费登陆开始使用");
-        ASSERT_TRUE(pumpUntil([&] { return enter->isEnabled(); }, kDeadline));
+        ASSERT_TRUE(pumpUntil([&] { return enter->isEnabled(); }, kDeadline)) << s_server->diagnosis();
         enter->click();
         ASSERT_EQ(window().history->rowCount(), 100);
         // 后三计划 with five codes over four draws: a low threshold lists most formulas.

@@ -65,8 +65,8 @@ ServerProcess::ServerProcess(const std::vector<std::string>& arguments, int list
     static const std::string logs = temporaryFolder("server-logs");
     static int started = 0;
     m_errorLog = logs + "/server-" + std::to_string(++started) + ".log";
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errorLog.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> storage;
     std::vector<char*> pointers = argv(arguments, storage);
     const int rc = posix_spawn(&m_pid, pointers[0], &actions, nullptr, pointers.data(), environ);
@@ -114,7 +114,8 @@ std::string ServerProcess::diagnosis() const {
     siginfo_t ended{};
     if (m_pid <= 0)
         text = "server stopped";
-    else if (waitid(P_PID, static_cast<id_t>(m_pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0)
+    else if (waitid(P_PID, static_cast<id_t>(m_pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             ended.si_pid != 0)
         text = "server ended (status " + std::to_string(ended.si_status) + ")";
     else
         text = "server running";
