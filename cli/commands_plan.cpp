@@ -44,14 +44,6 @@ struct PlanOptions {
     const LotteryKind* lottery = nullptr;
 };
 
-bool knownPlanType(std::string_view type) {
-    for (const PlanKind& kind : planKinds())
-        for (const std::string_view position : kind.positions)
-            if (position == type)
-                return true;
-    return false;
-}
-
 PlanOptions readPlanOptions(const Invocation& call, const History& history) {
     PlanOptions options;
     options.type = call.value("--type", "个位计划");
