@@ -149,20 +149,27 @@ namespace {
 // timer operation, and the timer, when it fires early, looks at the deadline and waits again.
 // (The stream's own expiry arms and cancels a timer for every read and write, which cost a tenth
 // of the kept-alive throughput.)
-template <class Stream> class Session : public std::enable_shared_from_this<Session<Stream>> {
+template <class Stream>
+class Session : public IdleConnection, public std::enable_shared_from_this<Session<Stream>> {
   public:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
     Session(FrontShared& front, Stream stream, std::size_t listener, std::string key, std::size_t bytes)
         : m_front(front), m_stream(std::move(stream)), m_listener(listener), m_key(std::move(key)),
           m_bytes(bytes), m_reader(front.options.limits), m_watch(m_stream.get_executor()) {}
-    ~Session() { m_front.caps.release(m_key, m_bytes); }
+    // First of all: until the caps unlist it, another thread may take this connection to close.
+    ~Session() override { m_front.caps.release(m_key, m_bytes, this); }
 
     void start() {
+        setSelf(this->weak_from_this(), m_bytes);
         if constexpr (kTls) {
+            // A handshake not finished in the request time ends; until it is, the connection
+            // counts as waiting, and may be closed to make room.
             expect(Wait::Handshake, m_front.options.requestTime);
+            listIdle();
             m_stream.async_handshake(net::ssl::stream_base::server,
                                      [self = this->shared_from_this()](beast::error_code error) {
+                                         self->unlistIdle();
                                          if (!error)
                                              self->next();
                                      });
@@ -171,11 +178,35 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
         }
     }
 
+    void closeIdle(std::shared_ptr<IdleConnection> held) override {
+        net::post(m_watch.get_executor(), [self = std::static_pointer_cast<Session>(std::move(held))] {
+            const bool waiting =
+                self->m_wait == Wait::Handshake || (self->m_wait == Wait::Idle && self->m_reader.between());
+            if (!waiting)
+                return self->m_front.caps.keep(*self);
+            beast::error_code ignored;
+            self->tcpStream().socket().close(ignored);
+            self->m_wait = Wait::Nothing;
+        });
+    }
+
   private:
     // What the connection waits for, and so what its deadline ends.
     enum class Wait { Nothing, Handshake, Idle, Request, Send, Linger };
 
     beast::tcp_stream& tcpStream() { return beast::get_lowest_layer(m_stream); }
+
+    void listIdle() {
+        m_listedIdle = true;
+        m_front.caps.listIdle(*this);
+    }
+
+    void unlistIdle() {
+        if (!m_listedIdle)
+            return;
+        m_listedIdle = false;
+        m_front.caps.unlistIdle(*this);
+    }
 
     void expect(Wait wait, Clock::duration time) {
         m_wait = wait;
@@ -230,9 +261,11 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     }
 
     void receive() {
-        // The time of a request runs from its first byte, over all the reads it takes.
-        if (m_reader.between())
-            expect(Wait::Idle, m_front.options.idleTime);
+        // The time of a request runs from its first byte, over all the reads it takes; a fresh
+        // connection has the request time for its first byte, a kept-alive one the idle time.
+        const bool waiting = m_reader.between();
+        if (waiting)
+            expect(Wait::Idle, m_fresh ? m_front.options.requestTime : m_front.options.idleTime);
         else if (m_wait != Wait::Request)
             expect(Wait::Request, m_front.options.requestTime);
         const std::span<char> room = m_reader.room(kReadPiece);
@@ -250,6 +283,8 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
                     return received(error, n);
             }
         }
+        if (waiting)
+            listIdle();
         m_stream.async_read_some(net::buffer(room.data(), room.size()),
                                  [self = this->shared_from_this()](beast::error_code error, std::size_t n) {
                                      self->received(error, n);
@@ -257,12 +292,14 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     }
 
     void received(beast::error_code error, std::size_t count) {
+        unlistIdle();
         if (m_timedOut) {
             m_timedOut = false;
             return refuse(408, {}, {});
         }
         if (error)
             return; // the client left, or an idle connection timed out: the session ends
+        m_fresh = false;
         m_reader.received(count);
         next();
     }
@@ -418,6 +455,8 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     Clock::time_point m_deadline; // when the wait ends
     Wait m_wait = Wait::Nothing;
     bool m_timedOut = false;
+    bool m_fresh = true;       // no byte of a request has arrived yet
+    bool m_listedIdle = false; // listed with the caps as waiting (they may have unlisted it since)
 
     // The request being answered: what its reply's head and the log line need.
     std::string m_method;
@@ -464,7 +503,14 @@ void FrontShared::admit(std::size_t index, tcp::socket socket, const tcp::endpoi
     std::string key = peerKey(peer);
     const Listener& listener = listeners[index];
     const std::size_t bytes = connectionBytes(options.limits) + (listener.tls ? kTlsSession : 0);
-    if (!caps.admit(key, bytes)) {
+    // Near the cap, the connection that has waited longest for a request makes room.
+    std::shared_ptr<IdleConnection> victim;
+    const bool admitted = caps.admit(key, bytes, &victim);
+    if (victim) {
+        IdleConnection& closing = *victim;
+        closing.closeIdle(std::move(victim));
+    }
+    if (!admitted) {
         [[maybe_unused]] const ssize_t n =
             ::send(socket.native_handle(), kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         return;
