@@ -266,6 +266,18 @@ TEST_F(ServerHardening, AnUnfinishedRequestEndsAtItsDeadline) {
     expectBounded("deadline");
 }
 
+TEST_F(ServerHardening, ARequestWithBareLineFeedsIsABadRequest) {
+    // Answered at once with 400, not 505, and not left waiting for a CRLF that never comes.
+    for (const std::string request :
+         {"GET /health HTTP/1.1\nHost: x\n\n", "GET /health HTTP/1.1\r\nHost: x\n\n"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = rawRequest(m_server->port(), request);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 400 ", 0), 0u) << reply;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    }
+    expectBounded("bare line feeds");
+}
+
 TEST_F(ServerHardening, ASilentConnectionEndsAtTheRequestDeadline) {
     // A fresh connection has the request time (10 s) for its first byte, not a kept-alive
     // connection's idle time (60 s); it ends without a reply, as it asked nothing.
