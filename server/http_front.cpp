@@ -17,13 +17,11 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -555,53 +553,69 @@ int HttpFront::perAddress() const {
     return m_shared->caps.perAddress();
 }
 
+namespace {
+
+// Opens, sets up and binds a listening socket on `acceptor` at `endpoint`; false when it cannot.
+bool openListener(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
+    beast::error_code error, ignored;
+    acceptor.open(endpoint.protocol(), error);
+    if (error)
+        return false;
+    // Not inherited by a program the server might start. No SO_REUSEPORT: a second server on the
+    // same port must fail, not share it. TCP_NODELAY passes to the accepted connections.
+    ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
+    acceptor.set_option(net::socket_base::reuse_address(true), ignored);
+    acceptor.set_option(tcp::no_delay(true), ignored);
+    acceptor.bind(endpoint, error);
+    if (!error)
+        acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (error)
+        acceptor.close(ignored);
+    return !error;
+}
+
+} // namespace
+
 int HttpFront::listen(const std::string& host, int port, std::shared_ptr<TlsContext> tls,
                       std::string& error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+    const std::vector<std::unique_ptr<net::io_context>>& contexts = m_shared->contexts;
+    const std::string where = host + ":" + std::to_string(port);
+    beast::error_code failed;
+    tcp::resolver resolver(*contexts.front());
+    const tcp::resolver::results_type found = resolver.resolve(
+        host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, failed);
+    if (failed || found.empty()) {
         error = "cannot resolve " + host;
         return -1;
     }
-    int fd = -1;
-    int family = AF_INET;
-    for (addrinfo* at = found; at && fd < 0; at = at->ai_next) {
-        fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
-        if (fd < 0)
-            continue;
-        // No SO_REUSEPORT: a second server on the same port must fail, not share it.
-        const int yes = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        if (::bind(fd, at->ai_addr, at->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-        family = at->ai_family;
-    }
-    freeaddrinfo(found);
-    if (fd < 0) {
-        error = "cannot listen on " + host + ":" + std::to_string(port);
+    // The first address that takes a listener; then one acceptor per context on copies of its
+    // socket, so that each thread accepts its own connections, which then stay on it.
+    FrontShared::Listener listener;
+    auto first = std::make_unique<tcp::acceptor>(*contexts.front());
+    const auto opened =
+        std::find_if(found.begin(), found.end(), [&](const tcp::resolver::results_type::value_type& entry) {
+            return openListener(*first, entry.endpoint());
+        });
+    if (opened == found.end()) {
+        error = "cannot listen on " + where;
         return -1;
     }
-    FrontShared::Listener listener;
-    for (const auto& context : m_shared->contexts) {
-        beast::error_code assigned;
-        const int copy = listener.acceptors.empty() ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        auto acceptor = std::make_unique<tcp::acceptor>(*context);
+    const tcp protocol = opened->endpoint().protocol();
+    listener.acceptors.push_back(std::move(first));
+    for (std::size_t i = 1; i < contexts.size(); ++i) {
+        const int copy = ::fcntl(listener.acceptors.front()->native_handle(), F_DUPFD_CLOEXEC, 0);
+        auto acceptor = std::make_unique<tcp::acceptor>(*contexts[i]);
         if (copy >= 0)
-            acceptor->assign(family == AF_INET6 ? tcp::v6() : tcp::v4(), copy, assigned);
-        if (copy < 0 || assigned) {
-            if (copy >= 0)
+            acceptor->assign(protocol, copy, failed);
+        if (copy < 0 || failed) {
+            if (copy >= 0 && failed)
                 ::close(copy);
-            error = "cannot listen on " + host + ":" + std::to_string(port);
+            error = "cannot listen on " + where;
             return -1;
         }
         listener.acceptors.push_back(std::move(acceptor));
+    }
+    for (const auto& context : contexts) {
         listener.pauses.push_back(std::make_unique<net::steady_timer>(*context));
         listener.peers.emplace_back();
     }
