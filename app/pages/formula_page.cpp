@@ -67,12 +67,15 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
     chanceLabel = s.label("随机基准标签", QString(), {200, 100, 192, 20});
 
     foundRows = new FoundListModel(this);
-    foundList = form.view("搜索公式列表框", foundRows, {100, 48, 60, 36, 60, 60, 60, 60}, {4, 204, 396, 224});
+    foundList = form.view("搜索公式列表框", foundRows, {100, 48, 60, 36, 60, 60, 60, 60}, {4, 204, 396, 206});
     // One line a row: a long formula is cut on the right with a mark, and shown whole in its tip.
     foundList->setWordWrap(false);
     foundList->setTextElideMode(Qt::ElideRight);
     foundList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    searchStatus = form.label("搜索状态标签", QString(), {4, 430, 396, 18});
+    // Two lines: an ended search's summary, after the full list's text when it filled.
+    searchStatus = form.label("搜索状态标签", QString(), {4, 412, 396, 36});
+    searchStatus->setWordWrap(true);
+    searchStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     searchFormula = form.edit("找公式编辑框", QString(), {4, 450, 110, 22});
     limitRows = form.checkBox("限公式数选择框", QStringLiteral("限条数："), {118, 450, 72, 22});

@@ -63,6 +63,9 @@ TEST_F(FormulaSearchOnPage, TheListCapEndsTheSearchAndSaysWhyOnALineOfItsOwn) {
                     .mid(kFoundListFullStatus.size())
                     .startsWith(QStringLiteral("列出 50 条：")))
         << page().searchStatus->text().toStdString();
+    EXPECT_LE(page().searchStatus->heightForWidth(page().searchStatus->width()),
+              page().searchStatus->height())
+        << page().searchStatus->text().toStdString(); // shown whole
     EXPECT_TRUE(m_messages.shown.isEmpty());
     // The next search starts with the line cleared.
     click();

@@ -156,6 +156,7 @@ TEST_F(FormulaSearchWindow, TheChanceRateStandsBesideTheThresholdAndTheEndedSear
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("列出 6 条：窗口内平均 "))) << summary;
     EXPECT_TRUE(status->text().contains(QStringLiteral("，前 20 期验证平均 "))) << summary;
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("，随机基准 41.3818%"))) << summary;
+    EXPECT_LE(status->heightForWidth(status->width()), status->height()) << summary; // shown whole
     const QString tip = page().foundRows->index(0, 1).data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.contains(QStringLiteral("前 20 期验证："))) << tip.toStdString();
     EXPECT_TRUE(tip.endsWith(QStringLiteral("随机基准：41.3818%"))) << tip.toStdString();
