@@ -1,10 +1,10 @@
 // selection_bias: what listing formulas by their accuracy buys on draws that are uniform random,
 // as a fair lottery's are. For 个位计划, 后三计划 and 五星计划 at the 公式 page's defaults (最近20期,
 // 期数 4, 码数 5, 准确率 90) and at 准确率 99 it runs the search until 10,000 formulas are listed
-// (or a budget of formulas is tried) and replays every formula tried over the 20 draws just before
-// the window. It prints, side by side, the listed formulas' in-window and hold-out means, the
-// hold-out mean of every formula tried and the chance rate, and draws the in-window and hold-out
-// accuracies of one configuration's listed formulas as two histograms in a PNG.
+// (or a budget of formulas is tried), over 20 histories of their own, and replays every formula
+// tried over the 20 draws just before the window. It prints, side by side, the listed formulas' in-window and
+// hold-out means, the hold-out mean of every formula tried and the chance rate, and draws the in-window and
+// hold-out accuracies of one configuration's listed formulas as two histograms in a PNG.
 //
 //   selection_bias [--png FILE] [--seed N] [--budget FORMULAS] [--listed ROWS] [--threads N]
 
@@ -37,7 +37,7 @@ using namespace ql;
 struct Options {
     std::string png = "selection-bias.png";
     unsigned seed = 36;
-    std::uint64_t budget = 10'000'000; // formulas tried at most per configuration
+    std::uint64_t budget = 20'000'000; // formulas tried at most per configuration
     std::uint64_t listed = 10'000;     // rows listed before a configuration ends
     int threads = 0;
 };
@@ -47,6 +47,7 @@ constexpr int kStartItem = 23;
 constexpr int kPeriods = 4;
 constexpr int kCodes = 5;
 constexpr int kHistoryRows = 100;
+constexpr int kHistories = 20;
 
 std::shared_ptr<const std::vector<GridRow>> uniformDraws(unsigned seed) {
     std::mt19937 random(seed);
@@ -65,7 +66,7 @@ std::shared_ptr<const std::vector<GridRow>> uniformDraws(unsigned seed) {
 // with the period rule over `draws` (oldest first), averaged over many plans.
 double blindMean(const std::string& type, const std::vector<std::string>& draws, std::mt19937& random) {
     const FamilyRule rule(type, type);
-    constexpr int kPlans = 20000;
+    constexpr int kPlans = 5000;
     double sum = 0;
     int counted = 0;
     std::string digits = "0123456789";
@@ -113,8 +114,11 @@ struct Outcome {
     std::uint64_t allHoldoutCount = 0;
     std::uint64_t fewerDigits = 0; // formulas tried whose first codes hold fewer than 码数 distinct digits
     double chance = 0;
-    double blind = 0;      // blind plans over the same hold-out draws
-    double blindFresh = 0; // blind plans over fresh uniform draws as many
+    double blind = 0; // blind plans over the same hold-out draws
+    // Over several histories: the means of their means.
+    double allHoldoutMean = 0;
+    double listedInWindowMean = 0;
+    double listedHoldoutMean = 0;
 };
 
 // The search's host: fixed settings, every formula tried replayed over the hold-out as well, and
@@ -170,18 +174,20 @@ class BiasHost final : public SearchHost {
     Outcome m_outcome;
 };
 
-Outcome run(const std::string& type, double threshold, const Options& options,
-            const std::shared_ptr<const std::vector<GridRow>>& rows) {
+// One search over one history, with at most `listed` rows and `budget` formulas.
+Outcome runOne(const std::string& type, double threshold, const Options& options,
+               const std::shared_ptr<const std::vector<GridRow>>& rows, std::uint64_t listed,
+               std::uint64_t budget) {
     SearchSettings settings;
     settings.startItem = kStartItem;
     settings.periodLength = kPeriods;
     settings.codeCount = kCodes;
     settings.pairText = type;
     settings.threshold = threshold;
-    settings.listLimit = static_cast<double>(options.listed);
+    settings.listLimit = static_cast<double>(listed);
     settings.rows = rows;
     settings.holdoutDraws = holdoutDraws(rows->size(), kStartItem);
-    BiasHost host(settings, type, options.budget);
+    BiasHost host(settings, type, budget);
     SearchRequest request;
     request.planType = type;
     request.threads = options.threads;
@@ -189,19 +195,45 @@ Outcome run(const std::string& type, double threshold, const Options& options,
     request.feed = std::make_shared<RandomFormulaFeed>([seed = options.seed] { return seed; });
     const std::atomic<bool> stop{false};
     const std::uint64_t tried = runFormulaSearch(host, request, stop);
-    Outcome outcome = host.outcome(tried);
-    outcome.type = type;
-    outcome.threshold = threshold;
-    outcome.chance = chanceRate(type, kPeriods, kCodes).value_or(0);
+    return host.outcome(tried);
+}
+
+double mean(const std::vector<float>& values);
+
+// The search over kHistories histories of their own, each listing its share of the rows: a single
+// history's 20 hold-out draws lean one way or another for every formula at once, which only more
+// histories average out. The means are those of the histories' means.
+Outcome run(const std::string& type, double threshold, const Options& options) {
+    Outcome total;
+    total.type = type;
+    total.threshold = threshold;
+    total.chance = chanceRate(type, kPeriods, kCodes).value_or(0);
     std::mt19937 random(options.seed);
-    outcome.blind = blindMean(type, holdoutResults(*rows), random);
-    double freshSum = 0;
-    constexpr int kFreshWindows = 50;
-    for (int window = 0; window < kFreshWindows; ++window)
-        freshSum += blindMean(
-            type, holdoutResults(*uniformDraws(options.seed + 1 + static_cast<unsigned>(window))), random);
-    outcome.blindFresh = freshSum / kFreshWindows;
-    return outcome;
+    double listedInWindow = 0, listedHoldout = 0, allHoldout = 0;
+    int listing = 0;
+    for (int history = 0; history < kHistories; ++history) {
+        const auto rows = uniformDraws(options.seed + static_cast<unsigned>(history));
+        const Outcome one =
+            runOne(type, threshold, options, rows, (options.listed + kHistories - 1) / kHistories,
+                   options.budget / kHistories);
+        total.tried += one.tried;
+        total.fewerDigits += one.fewerDigits;
+        total.inWindow.insert(total.inWindow.end(), one.inWindow.begin(), one.inWindow.end());
+        total.holdout.insert(total.holdout.end(), one.holdout.begin(), one.holdout.end());
+        total.allHoldoutCount += one.allHoldoutCount;
+        allHoldout +=
+            one.allHoldoutSum / static_cast<double>(std::max<std::uint64_t>(one.allHoldoutCount, 1));
+        if (!one.holdout.empty()) {
+            listedInWindow += mean(one.inWindow);
+            listedHoldout += mean(one.holdout);
+            ++listing;
+        }
+        total.blind += blindMean(type, holdoutResults(*rows), random) / kHistories;
+    }
+    total.allHoldoutMean = allHoldout / kHistories;
+    total.listedInWindowMean = listing > 0 ? listedInWindow / listing : 0;
+    total.listedHoldoutMean = listing > 0 ? listedHoldout / listing : 0;
+    return total;
 }
 
 double mean(const std::vector<float>& values) {
@@ -220,23 +252,20 @@ std::string figure(double value, bool present = true) {
 }
 
 void printTable(const std::vector<Outcome>& outcomes) {
-    const char* const format = "%s %9s %9s %7s %10s %10s %10s %10s %10s %8s\n";
+    const char* const format = "%s %9s %9s %7s %10s %10s %10s %10s %8s\n";
     std::printf(format, "plan      ", "threshold", "tried", "listed", "in-window", "hold-out", "hold-out",
-                "blind", "blind", "chance");
-    std::printf(format, "          ", "", "", "", "(listed)", "(listed)", "(all)", "(same)", "(fresh)",
-                "rate");
+                "blind", "chance");
+    std::printf(format, "          ", "", "", "", "(listed)", "(listed)", "(all)", "hold-out", "rate");
     for (const Outcome& o : outcomes) {
         // Chinese type names take two columns a character: pad by display width.
         std::string type = o.type;
         type.append(static_cast<std::size_t>(std::max(0, 10 - static_cast<int>(o.type.size() / 3 * 2))), ' ');
-        const double allMean =
-            o.allHoldoutSum / static_cast<double>(std::max<std::uint64_t>(o.allHoldoutCount, 1));
+        const bool listed = !o.holdout.empty();
         std::printf(format, type.c_str(), std::to_string(static_cast<int>(o.threshold)).c_str(),
                     std::to_string(o.tried).c_str(), std::to_string(o.inWindow.size()).c_str(),
-                    figure(mean(o.inWindow), !o.inWindow.empty()).c_str(),
-                    figure(mean(o.holdout), !o.holdout.empty()).c_str(),
-                    figure(allMean, o.allHoldoutCount > 0).c_str(), figure(o.blind).c_str(),
-                    figure(o.blindFresh).c_str(), chanceRateText(o.chance).c_str());
+                    figure(o.listedInWindowMean, listed).c_str(), figure(o.listedHoldoutMean, listed).c_str(),
+                    figure(o.allHoldoutMean, o.allHoldoutCount > 0).c_str(), figure(o.blind).c_str(),
+                    chanceRateText(o.chance).c_str());
     }
 }
 
@@ -294,16 +323,15 @@ bool writePng(const Outcome& outcome, const std::string& path) {
     canvas.setTextColour(0x000000);
     char heading[256];
     std::snprintf(heading, sizeof heading,
-                  "%s  最近20期 期数%d 码数%d 准确率≥%.0f：列出的 %zu 个公式（均匀随机开奖）",
-                  outcome.type.c_str(), kPeriods, kCodes, outcome.threshold, outcome.inWindow.size());
+                  "%s  最近20期 期数%d 码数%d 准确率≥%.0f：%d 段均匀随机开奖上列出的 %zu 个公式",
+                  outcome.type.c_str(), kPeriods, kCodes, outcome.threshold, kHistories,
+                  outcome.inWindow.size());
     canvas.text(10, 8, heading);
     drawHistogram(canvas, 36, "窗口内准确率（选中它们的那20期）", outcome.inWindow, outcome.chance);
     drawHistogram(canvas, 236, "留出准确率（窗口之前的20期，搜索没看过）", outcome.holdout, outcome.chance);
     canvas.text(10, 418,
                 "全部试过的 " + std::to_string(outcome.tried) + " 个公式的留出均值 " +
-                    figure(outcome.allHoldoutSum /
-                           static_cast<double>(std::max<std::uint64_t>(outcome.allHoldoutCount, 1))) +
-                    "%：挑出来的并不比随便一个好");
+                    figure(outcome.allHoldoutMean) + "%：挑出来的并不比随便一个好");
     return canvas.image().save(QString::fromStdString(path), "PNG");
 }
 
@@ -342,12 +370,11 @@ int main(int argc, char** argv) {
     static char* qtArgv[] = {name, platformOption, platform, nullptr};
     const QGuiApplication application(qtArgc, qtArgv);
 
-    const auto rows = uniformDraws(options.seed);
     std::vector<Outcome> outcomes;
     for (const char* type : {"个位计划", "后三计划", "五星计划"})
         for (const double threshold : {90.0, 99.0}) {
             const auto began = std::chrono::steady_clock::now();
-            outcomes.push_back(run(type, threshold, options, rows));
+            outcomes.push_back(run(type, threshold, options));
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
             std::fprintf(stderr, "%s %.0f: %zu listed of %llu tried in %.1f s\n", type, threshold,
                          outcomes.back().inWindow.size(),
@@ -361,10 +388,11 @@ int main(int argc, char** argv) {
                         100.0 * static_cast<double>(o.fewerDigits) / static_cast<double>(o.tried), kCodes);
     for (const Outcome& o : outcomes)
         if (o.inWindow.size() < options.listed)
-            std::printf("%s at %.0f: %zu listed of %llu tried; chance alone lets almost no formula reach the "
-                        "threshold there.\n",
-                        o.type.c_str(), o.threshold, o.inWindow.size(),
-                        static_cast<unsigned long long>(o.tried));
+            std::printf(
+                "%s at %.0f: %zu listed of %llu tried, short of %llu when the budget ran out: by chance "
+                "alone almost no formula reaches the threshold there.\n",
+                o.type.c_str(), o.threshold, o.inWindow.size(), static_cast<unsigned long long>(o.tried),
+                static_cast<unsigned long long>(options.listed));
     // The picture: 后三计划 at the page's defaults, where the gap is widest.
     if (!writePng(outcomes[2], options.png)) {
         std::fprintf(stderr, "cannot write %s\n", options.png.c_str());
