@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace ql::app {
 
 namespace {
@@ -208,7 +210,7 @@ void FormulaSearchController::showSummary() {
         searchSummaryText(m_page.foundRows->summary(), betterStart(rows ? rows->size() : 0));
     const QString text = m_listFull ? kFoundListFullStatus + summary : summary;
     m_page.searchStatus->setText(text);
-    // The line may be cut where the page is narrow; its tip holds it whole.
+    // The tip holds the line too, for a page where it would not fit.
     m_page.searchStatus->setToolTip(text);
 }
 
@@ -216,8 +218,10 @@ std::optional<QString> FormulaSearchController::betterStart(std::size_t rows) co
     const QComboBox& list = *m_page.startList;
     const int current = m_page.planInputs().startItem;
     const int first = static_cast<int>(std::size(kStartChoices));
-    // Outwards from the item in force: the nearest item that leaves enough draws.
-    for (int distance = 0; distance < list.count(); ++distance)
+    // Outwards from the item in force (which may lie past the list's end): the nearest item that
+    // leaves enough draws.
+    const int reach = std::max(current, static_cast<int>(list.count()));
+    for (int distance = 0; distance <= reach; ++distance)
         for (const int item : {current - distance, current + distance})
             if (item >= first && item < list.count() && holdoutDraws(rows, item) >= kMinHoldoutDraws)
                 return list.itemText(item);
