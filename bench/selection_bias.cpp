@@ -200,7 +200,7 @@ Outcome runOne(const std::string& type, double threshold, const Options& options
 
 double mean(const std::vector<float>& values);
 
-// The search over kHistories histories of their own, each listing its share of the rows: a single
+// The search over kHistories histories (or more) of their own, each listing its share of the rows: a single
 // history's 20 hold-out draws lean one way or another for every formula at once, which only more
 // histories average out. The means are those of the histories' means.
 Outcome run(const std::string& type, double threshold, const Options& options) {
@@ -211,11 +211,16 @@ Outcome run(const std::string& type, double threshold, const Options& options) {
     std::mt19937 random(options.seed);
     double listedInWindow = 0, listedHoldout = 0, allHoldout = 0;
     int listing = 0;
-    for (int history = 0; history < kHistories; ++history) {
-        const auto rows = uniformDraws(options.seed + static_cast<unsigned>(history));
+    int histories = 0;
+    // More histories than kHistories while rows are still wanted and the budget lasts: a history's
+    // share of the budget may run out before it lists its share of the rows.
+    for (; histories < kHistories || (total.inWindow.size() < options.listed && total.tried < options.budget);
+         ++histories) {
+        const auto rows = uniformDraws(options.seed + static_cast<unsigned>(histories));
+        const std::uint64_t left = options.budget - std::min(options.budget, total.tried);
         const Outcome one =
             runOne(type, threshold, options, rows, (options.listed + kHistories - 1) / kHistories,
-                   options.budget / kHistories);
+                   std::max<std::uint64_t>(std::min(options.budget / kHistories, left), 1));
         total.tried += one.tried;
         total.fewerDigits += one.fewerDigits;
         total.inWindow.insert(total.inWindow.end(), one.inWindow.begin(), one.inWindow.end());
@@ -228,9 +233,10 @@ Outcome run(const std::string& type, double threshold, const Options& options) {
             listedHoldout += mean(one.holdout);
             ++listing;
         }
-        total.blind += blindMean(type, holdoutResults(*rows), random) / kHistories;
+        total.blind += blindMean(type, holdoutResults(*rows), random);
     }
-    total.allHoldoutMean = allHoldout / kHistories;
+    total.blind /= histories;
+    total.allHoldoutMean = allHoldout / histories;
     total.listedInWindowMean = listing > 0 ? listedInWindow / listing : 0;
     total.listedHoldoutMean = listing > 0 ? listedHoldout / listing : 0;
     return total;
