@@ -8,12 +8,17 @@
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
 #include "base/number_text.h"
+#include "plans/holdout.h"
+#include "plans/plan_run.h"
+#include "plans/plan_settings.h"
 #include "ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace ql::app {
 
@@ -98,13 +103,17 @@ void FormulaSearchController::start() {
     }
     showRunning(true);
     m_page.searchStatus->clear();
+    m_page.searchStatus->setToolTip({});
     m_page.foundRows->clear();
+    m_listFull = false;
 
     // A stopped search that still finishes its formula is no longer collected: its rows would be
     // cleared by this start anyway.
     if (m_host)
         m_host->abandon();
-    m_host = std::make_shared<WindowSearchHost>(readSettings(), m_count, kFoundRowsWaiting);
+    SearchSettings settings = readSettings();
+    const FoundListModel::ContextId context = contextOf(settings);
+    m_host = std::make_shared<WindowSearchHost>(std::move(settings), context, m_count, kFoundRowsWaiting);
     m_searchedRows = m_history.snapshot();
     SearchRequest request;
     request.planType = m_page.planType().toStdString();
@@ -136,7 +145,21 @@ SearchSettings FormulaSearchController::readSettings() {
     settings.threshold = readNumber(page.accuracy->text().toStdString());
     if (page.limitRows->isChecked())
         settings.listLimit = readNumber(page.rowLimit->text().toStdString());
+    // Fewer earlier draws than that say nothing: the rows then go without a hold-out replay.
+    const int earlier = holdoutDraws(settings.rows->size(), settings.startItem);
+    settings.holdoutDraws = earlier >= kMinHoldoutDraws ? earlier : 0;
     return settings;
+}
+
+FoundListModel::ContextId FormulaSearchController::contextOf(const SearchSettings& settings) const {
+    AccuracyContext context;
+    if (const std::optional<Chance> chance =
+            chanceOf(m_page.planType().toStdString(), settings.periodLength, settings.codeCount))
+        context.chance = chance->period;
+    if (planWindowFits(settings.rows->size(), settings.startItem))
+        context.windowDraws = settings.startItem - 3;
+    context.holdoutDraws = holdoutDraws(settings.rows->size(), settings.startItem);
+    return m_page.foundRows->contextId(context);
 }
 
 void FormulaSearchController::historyChanged() {
@@ -148,21 +171,26 @@ void FormulaSearchController::historyChanged() {
 }
 
 void FormulaSearchController::refreshSettings() {
-    if (m_host)
-        m_host->updateSettings(readSettings());
+    if (!m_host)
+        return;
+    SearchSettings settings = readSettings();
+    const FoundListModel::ContextId context = contextOf(settings);
+    m_host->updateSettings(std::move(settings), context);
 }
 
 void FormulaSearchController::collect() {
     if (!m_host)
         return;
     WindowSearchHost::Progress progress = m_host->takeProgress(kFoundRowsWaiting);
-    m_page.foundRows->insertFound(std::move(progress.rows));
+    m_page.foundRows->insertFound(std::move(progress.rows), progress.tags);
     if (progress.limitReached && m_running) {
         showRunning(false);
         refreshSettings();
     }
-    if (progress.limitReached == ListEnd::Cap)
+    if (progress.limitReached == ListEnd::Cap) {
+        m_listFull = true;
         m_page.searchStatus->setText(kFoundListFullStatus);
+    }
     if (!progress.ended)
         return;
     showFormula();
@@ -173,6 +201,31 @@ void FormulaSearchController::collect() {
     m_formulaTimer.stop();
     // A search that ran out of formulas ends by itself too.
     showRunning(false);
+    showSummary();
+}
+
+void FormulaSearchController::showSummary() {
+    const std::shared_ptr<const std::vector<GridRow>> rows = m_history.snapshot();
+    const QString summary =
+        searchSummaryText(m_page.foundRows->summary(), betterStart(rows ? rows->size() : 0));
+    const QString text = m_listFull ? kFoundListFullStatus + summary : summary;
+    m_page.searchStatus->setText(text);
+    // The tip holds the line too, for a page where it would not fit.
+    m_page.searchStatus->setToolTip(text);
+}
+
+std::optional<QString> FormulaSearchController::betterStart(std::size_t rows) const {
+    const QComboBox& list = *m_page.startList;
+    const int current = m_page.planInputs().startItem;
+    const int first = static_cast<int>(std::size(kStartChoices));
+    // Outwards from the item in force (which may lie past the list's end): the nearest item that
+    // leaves enough draws.
+    const int reach = std::max(current, static_cast<int>(list.count()));
+    for (int distance = 0; distance <= reach; ++distance)
+        for (const int item : {current - distance, current + distance})
+            if (item >= first && item < list.count() && holdoutDraws(rows, item) >= kMinHoldoutDraws)
+                return list.itemText(item);
+    return std::nullopt;
 }
 
 void FormulaSearchController::showFormula() {

@@ -4,6 +4,7 @@
 // into `找公式编辑框` a few times a second. The search runs on every core, through the same
 // FormulaSearch as qingluan-engine search.
 
+#include "app/models/found_list_model.h"
 #include "plans/formula_search.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace ql::app {
 
@@ -26,6 +28,9 @@ inline const QString kSearchCaption = QStringLiteral("搜索新公式");
 inline const QString kStopSearchCaption = QStringLiteral("停止搜索");
 inline const QString kNoHistoryForSearchMessage =
     QStringLiteral("当前开奖记录未成功载入，请手动刷新记录后再进行搜索公式！");
+
+// A search that has ended sums up on `搜索状态标签` what it listed: the rows, their mean accuracy
+// in the window and before it, and the chance rate (after the full list's text when it filled).
 
 // The most rows a search lists: far more than a person reads, and a bound on what a search left
 // running for hours can hold.
@@ -69,7 +74,14 @@ class FormulaSearchController : public QObject {
     void showRunning(bool running);
     // The controls as the workers read them, taken now on this thread.
     SearchSettings readSettings();
+    // The list's number for what rows found with these settings are measured against.
+    FoundListModel::ContextId contextOf(const SearchSettings& settings) const;
     void refreshSettings();
+    // The summary of the rows listed, when the search has ended.
+    void showSummary();
+    // The start item nearest the one in force that leaves enough earlier draws for a hold-out
+    // replay over the grid of `rows` rows, as the start list shows it.
+    std::optional<QString> betterStart(std::size_t rows) const;
     // Moves what the workers found to the list and ends the search when they are done.
     void collect();
     void showFormula();
@@ -89,7 +101,8 @@ class FormulaSearchController : public QObject {
     QTimer m_collectTimer;
     QTimer m_formulaTimer;
     std::uint64_t m_lastFormulaCount = 0;
-    FormulaSearch m_search; // last: its destructor stops and joins the workers first
+    bool m_listFull = false; // the search in progress filled the list
+    FormulaSearch m_search;  // last: its destructor stops and joins the workers first
 };
 
 } // namespace ql::app

@@ -6,14 +6,15 @@
 
 namespace ql::app {
 
-WindowSearchHost::WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count,
-                                   std::size_t waitingRows)
-    : m_count(std::move(count)), m_settings(std::move(settings)),
+WindowSearchHost::WindowSearchHost(SearchSettings settings, std::uint16_t tag,
+                                   std::shared_ptr<SearchCount> count, std::size_t waitingRows)
+    : m_count(std::move(count)), m_settings(std::move(settings)), m_tag(tag),
       m_waitingRows(std::max<std::size_t>(1, waitingRows)) {}
 
-void WindowSearchHost::updateSettings(SearchSettings settings) {
+void WindowSearchHost::updateSettings(SearchSettings settings, std::uint16_t tag) {
     const std::lock_guard lock(m_settingsLock);
     m_settings = std::move(settings);
+    m_tag.store(tag, std::memory_order_relaxed);
     m_settingsVersion.fetch_add(1, std::memory_order_release);
 }
 
@@ -22,9 +23,12 @@ WindowSearchHost::Progress WindowSearchHost::takeProgress(std::size_t maxRows) {
     {
         const std::lock_guard lock(m_progressLock);
         const std::size_t count = std::min(maxRows, m_rows.size());
+        const auto end = static_cast<std::ptrdiff_t>(count);
         taken.rows.assign(std::make_move_iterator(m_rows.begin()),
-                          std::make_move_iterator(m_rows.begin() + static_cast<std::ptrdiff_t>(count)));
-        m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(count));
+                          std::make_move_iterator(m_rows.begin() + end));
+        m_rows.erase(m_rows.begin(), m_rows.begin() + end);
+        taken.tags.assign(m_tags.begin(), m_tags.begin() + end);
+        m_tags.erase(m_tags.begin(), m_tags.begin() + end);
         taken.limitReached = std::exchange(m_limitReached, std::nullopt);
         if (m_rows.empty())
             taken.ended = m_ended;
@@ -69,6 +73,7 @@ void WindowSearchHost::abandon() {
         const std::lock_guard lock(m_progressLock);
         m_abandoned = true;
         m_rows.clear();
+        m_tags.clear();
     }
     m_rowsTaken.notify_all();
 }
@@ -76,8 +81,10 @@ void WindowSearchHost::abandon() {
 void WindowSearchHost::rowFound(FoundRow row) {
     std::unique_lock lock(m_progressLock);
     m_rowsTaken.wait(lock, [this] { return m_abandoned || m_rows.size() < m_waitingRows; });
-    if (!m_abandoned)
-        m_rows.push_back(std::move(row));
+    if (m_abandoned)
+        return;
+    m_rows.push_back(std::move(row));
+    m_tags.push_back(m_tag.load(std::memory_order_relaxed));
 }
 
 void WindowSearchHost::limitReached(ListEnd end) {

@@ -27,14 +27,19 @@ struct SearchCount {
 
 class WindowSearchHost final : public SearchHost {
   public:
-    // `waitingRows`: the most found rows kept for the window before the workers wait.
-    WindowSearchHost(SearchSettings settings, std::shared_ptr<SearchCount> count, std::size_t waitingRows);
+    // `waitingRows`: the most found rows kept for the window before the workers wait. `tag`: the
+    // window's number for these settings, which every row found with them carries.
+    WindowSearchHost(SearchSettings settings, std::uint16_t tag, std::shared_ptr<SearchCount> count,
+                     std::size_t waitingRows);
 
     // The user-interface thread's side.
-    // A new snapshot of the controls: every worker reads it from its next formula on.
-    void updateSettings(SearchSettings settings);
+    // A new snapshot of the controls: every worker reads it from its next formula on, and rows
+    // found from then on carry its tag (a row a worker tested with the old snapshot and lists
+    // right after the change carries the new one).
+    void updateSettings(SearchSettings settings, std::uint16_t tag);
     struct Progress {
         std::vector<FoundRow> rows;          // the oldest rows not taken yet, in the order found
+        std::vector<std::uint16_t> tags;     // rows[i] was found with the settings of tags[i]
         std::optional<ListEnd> limitReached; // the row limit or the cap ended the search
         std::optional<std::uint64_t> ended;  // every worker has ended and every row has been taken
     };
@@ -63,11 +68,13 @@ class WindowSearchHost final : public SearchHost {
     SearchSettings m_settings;
     // Counts the snapshots, from 1: a worker whose snapshot is the latest reads only this.
     std::atomic<std::uint64_t> m_settingsVersion{1};
+    std::atomic<std::uint16_t> m_tag;
 
     const std::size_t m_waitingRows;
     std::mutex m_progressLock;
     std::condition_variable m_rowsTaken;
     std::deque<FoundRow> m_rows;
+    std::deque<std::uint16_t> m_tags; // one a row of m_rows
     bool m_abandoned = false;
     std::optional<ListEnd> m_limitReached;
     std::optional<std::uint64_t> m_ended;

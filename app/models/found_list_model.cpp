@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numeric>
 
 namespace ql::app {
@@ -66,8 +67,11 @@ QVariant FoundListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return text(index.row(), index.column());
     case Qt::ToolTipRole:
-        // A long formula is cut in its narrow column; the tip shows it whole.
-        return index.column() == 0 ? text(index.row(), 0) : QVariant();
+        // A long formula is cut in its narrow column; the tip shows it whole. The accuracy's tip
+        // sets it beside what chance alone gives and what the formula did before its window.
+        if (index.column() == 0)
+            return text(index.row(), 0);
+        return index.column() == 1 ? accuracyTip(index.row()) : QVariant();
     case Qt::TextAlignmentRole:
         return int(Qt::AlignVCenter |
                    (kLeftAligned[static_cast<std::size_t>(index.column())] ? Qt::AlignLeft : Qt::AlignRight));
@@ -81,7 +85,8 @@ QVariant FoundListModel::headerData(int section, Qt::Orientation orientation, in
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return QString::fromUtf8(kHeaders[static_cast<std::size_t>(section)]);
-    if (role == Qt::DecorationRole && m_sort.marksAssigned() && m_sort.mark(section) != FormulaListSort::kNoMark)
+    if (role == Qt::DecorationRole && m_sort.marksAssigned() &&
+        m_sort.mark(section) != FormulaListSort::kNoMark)
         return arrowMark(m_sort.mark(section));
     return {};
 }
@@ -93,12 +98,50 @@ void FoundListModel::clear() {
     endResetModel();
 }
 
-void FoundListModel::insertFound(std::vector<FoundRow> found) {
+FoundListModel::ContextId FoundListModel::contextId(const AccuracyContext& context) {
+    const auto known = std::find(m_contexts.begin(), m_contexts.end(), context);
+    if (known != m_contexts.end())
+        return static_cast<ContextId>(known - m_contexts.begin() + 1);
+    if (m_contexts.size() >= std::numeric_limits<ContextId>::max())
+        return 0;
+    m_contexts.push_back(context);
+    return static_cast<ContextId>(m_contexts.size());
+}
+
+void FoundListModel::setCurrentContext(const AccuracyContext& context) {
+    m_currentContext = context;
+}
+
+AccuracyContext FoundListModel::contextOf(const Row& row) const {
+    if (row.context == 0 || row.context > m_contexts.size())
+        return m_currentContext;
+    return m_contexts[row.context - 1];
+}
+
+QString FoundListModel::accuracyTip(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Row& shown = rowAt(row);
+    if (shown.verbatim)
+        return {};
+    return foundRowTip(shown.found, contextOf(shown));
+}
+
+ListSummary FoundListModel::summary() const {
+    ListSummary summary;
+    for (const Row& row : m_rows)
+        if (!row.verbatim)
+            summary.add(row.found, contextOf(row));
+    return summary;
+}
+
+void FoundListModel::insertFound(std::vector<FoundRow> found, std::span<const ContextId> contexts) {
     if (found.empty())
         return;
     beginInsertRows({}, 0, static_cast<int>(found.size()) - 1);
-    for (FoundRow& row : found)
-        m_rows.push_back({std::move(row), nullptr});
+    for (std::size_t row = 0; row < found.size(); ++row)
+        m_rows.push_back(
+            {std::move(found[row]), nullptr, row < contexts.size() ? contexts[row] : ContextId{0}});
     endInsertRows();
 }
 

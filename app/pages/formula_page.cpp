@@ -1,5 +1,6 @@
 #include "app/pages/formula_page.h"
 
+#include "app/models/accuracy_context.h"
 #include "app/models/found_list_model.h"
 #include "app/widgets/form_builder.h"
 #include "base/number_text.h"
@@ -63,14 +64,18 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
     s.label("计划类型标签", QStringLiteral("计划类型："), {200, 74, 64, 20});
     planTypeLabel = s.label("公式类标签", QString(), {264, 74, 120, 20});
     kindKey = s.edit("保存参数编辑框", QStringLiteral("定位计划"), {72, 98, 120, 22});
+    chanceLabel = s.label("随机基准标签", QString(), {200, 100, 192, 20});
 
     foundRows = new FoundListModel(this);
-    foundList = form.view("搜索公式列表框", foundRows, {100, 48, 60, 36, 60, 60, 60, 60}, {4, 204, 396, 224});
+    foundList = form.view("搜索公式列表框", foundRows, {100, 48, 60, 36, 60, 60, 60, 60}, {4, 204, 396, 206});
     // One line a row: a long formula is cut on the right with a mark, and shown whole in its tip.
     foundList->setWordWrap(false);
     foundList->setTextElideMode(Qt::ElideRight);
     foundList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    searchStatus = form.label("搜索状态标签", QString(), {4, 430, 396, 18});
+    // Two lines: an ended search's summary, after the full list's text when it filled.
+    searchStatus = form.label("搜索状态标签", QString(), {4, 412, 396, 36});
+    searchStatus->setWordWrap(true);
+    searchStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     searchFormula = form.edit("找公式编辑框", QString(), {4, 450, 110, 22});
     limitRows = form.checkBox("限公式数选择框", QStringLiteral("限条数："), {118, 450, 72, 22});
@@ -80,6 +85,32 @@ FormulaPage::FormulaPage(QWidget* parent) : QWidget(parent) {
 
     connect(foundList->horizontalHeader(), &QHeaderView::sectionClicked, foundRows, &FoundListModel::sortBy);
     connect(foundList, &QTableView::doubleClicked, this, &FormulaPage::useFoundFormula);
+    for (QLineEdit* edit : {periods, codeCount, accuracy})
+        connect(edit, &QLineEdit::textChanged, this, &FormulaPage::updateChance);
+    connect(startList, &QComboBox::currentIndexChanged, this, &FormulaPage::updateChance);
+    connect(this, &FormulaPage::planTypeChanged, this, &FormulaPage::updateChance);
+    updateChance();
+}
+
+void FormulaPage::updateChance() {
+    const PlanInputs inputs = planInputs();
+    std::optional<Chance> chance;
+    if (inputs.periods)
+        chance = chanceOf(inputs.planType, *inputs.periods, inputs.codeCount);
+    const double threshold = readNumber(accuracy->text().toStdString());
+    const bool nearlyAll = chance && atMost(threshold, chance->period);
+    chanceLabel->setText(chanceLabelText(chance, nearlyAll));
+    chanceLabel->setToolTip(chanceLabelTip(chance, inputs.periods.value_or(0), threshold, nearlyAll));
+    QPalette palette = chanceLabel->palette();
+    palette.setColor(QPalette::WindowText,
+                     nearlyAll ? QColor(kNearlyAllColour) : this->palette().color(QPalette::WindowText));
+    chanceLabel->setPalette(palette);
+
+    AccuracyContext current;
+    if (chance)
+        current.chance = chance->period;
+    current.windowDraws = std::max(0, inputs.startItem - 3);
+    foundRows->setCurrentContext(current);
 }
 
 std::optional<int> wholePeriodCount(const QString& text) {

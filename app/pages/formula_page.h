@@ -4,6 +4,7 @@
 
 #include "draw/draw_history.h"
 
+#include <QRgb>
 #include <QWidget>
 
 #include <optional>
@@ -27,6 +28,9 @@ namespace ql::app {
 class FoundListModel;
 class LinkLabel;
 
+// The colour of `随机基准标签` when the threshold is at or below the chance rate.
+inline constexpr QRgb kNearlyAllColour = 0xc00000;
+
 // The start item a run or a search uses when the list has none selected: "最近20期" (grid row 20).
 inline constexpr int kStartItemWhenNoneSelected = 23;
 
@@ -35,12 +39,12 @@ std::optional<int> wholePeriodCount(const QString& text);
 
 // The page's plan settings as the plan run and the search read them, at one moment.
 struct PlanInputs {
-    std::string planType;       // the plan type in force
+    std::string planType;                       // the plan type in force
     int startItem = kStartItemWhenNoneSelected; // `找验证开始组合框`
-    std::optional<int> periods; // `期数编辑框`, when it holds a whole number from 1 up
-    int codeCount = 0;          // `码数编辑框`, truncated
-    std::string pairText;       // `计划类型组合框`: picks the 龙虎 pair
-    std::string formula;        // `计划公式编辑框`
+    std::optional<int> periods;                 // `期数编辑框`, when it holds a whole number from 1 up
+    int codeCount = 0;                          // `码数编辑框`, truncated
+    std::string pairText;                       // `计划类型组合框`: picks the 龙虎 pair
+    std::string formula;                        // `计划公式编辑框`
 };
 
 class FormulaPage : public QWidget {
@@ -62,6 +66,11 @@ class FormulaPage : public QWidget {
     void setPlanType(const QString& planType);
     PlanInputs planInputs() const;
 
+    // `随机基准标签` follows the plan type, 期数, 码数 and the threshold: the chance rate, and a
+    // warning when the threshold does not rise above it. Rows of a saved list are measured
+    // against the same settings.
+    void updateChance();
+
     // A double click on the found-formula list: the selected row's formula goes into the plan
     // formula box and the plan is asked for.
     void useFoundFormula();
@@ -80,6 +89,7 @@ class FormulaPage : public QWidget {
     QLineEdit* codeCount;              // `码数编辑框`
     QLineEdit* formula;                // `计划公式编辑框`
     QLineEdit* accuracy;               // `准确率编辑框`
+    QLabel* chanceLabel;               // `随机基准标签`: what chance alone gives at these settings
     QComboBox* planTypes;              // `计划类型组合框`: the kind's plan types
     QLabel* planTypeLabel;             // `公式类标签`: shows the plan type in force
     QLineEdit* kindKey;                // `保存参数编辑框`: the record key of the current kind

@@ -1,10 +1,16 @@
 #include "app/windows/favourites_window.h"
 
+#include "app/models/accuracy_context.h"
+#include "app/models/record_grid_model.h"
 #include "app/pages/formula_page.h"
 #include "app/widgets/form_builder.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
+#include "base/number_text.h"
 #include "plans/favourites.h"
+#include "plans/formula_verify.h"
+#include "plans/plan_accuracy.h"
+#include "plans/plan_run.h"
 #include "ui/qt_text.h"
 
 #include <QHeaderView>
@@ -25,9 +31,10 @@ QTableWidgetItem* cell(const std::string& text, Qt::Alignment alignment) {
 } // namespace
 
 FavouritesWindow::FavouritesWindow(FormulaPage& mainForm, TableStore& store, MessageSink& messages,
-                                   std::function<void()> runPlan, QWidget* parent)
+                                   std::function<void()> runPlan, const RecordGridModel* history,
+                                   QWidget* parent)
     : Named<QWidget>(parent, Qt::Window), m_mainForm(mainForm), m_store(store), m_messages(messages),
-      m_runPlan(std::move(runPlan)) {
+      m_runPlan(std::move(runPlan)), m_history(history) {
     setObjectName(QStringLiteral("收藏公式窗口"));
     setWindowTitle(QStringLiteral("收藏公式管理"));
     setFixedSize(kFavouritesWindowWidth, kFavouritesWindowHeight);
@@ -81,6 +88,27 @@ void FavouritesWindow::insertRow(const Favourite& favourite) {
     list->setItem(0, CodesColumn, cell(favourite.codes, Qt::AlignRight));
     list->setItem(0, TypeColumn, cell(favourite.planType, Qt::AlignLeft));
     list->setItem(0, RecordColumn, cell(std::to_string(favourite.record), Qt::AlignLeft));
+    const QString tip = accuracyTip(favourite);
+    for (const int column : {FormulaColumn, PeriodsColumn, CodesColumn, TypeColumn})
+        list->item(0, column)->setToolTip(tip);
+}
+
+QString FavouritesWindow::accuracyTip(const Favourite& favourite) const {
+    const std::optional<int> periods = wholePeriodCount(ui::qt(favourite.periods));
+    const int codeCount = static_cast<int>(truncateToInteger(readNumber(favourite.codes)));
+    const std::optional<Chance> chance =
+        periods ? chanceOf(favourite.planType, *periods, codeCount) : std::nullopt;
+    const int startItem = m_mainForm.planInputs().startItem;
+    if (!m_history || !periods || !planWindowFits(m_history->rows().size(), startItem))
+        return favouriteTip(std::nullopt, 0, chance);
+    // The 龙虎 pair is the favourite's own plan type, as using it selects that item.
+    const FamilyRule rule(favourite.planType, favourite.planType);
+    const Verification replay = verifyFormula(m_history->rows(), startItem, rule,
+                                              PreparedFormula(favourite.formula), codeCount, *periods);
+    std::optional<float> accuracy;
+    if (replay.counters.hits + replay.counters.misses > 0)
+        accuracy = accuracyPercent(replay.counters.hits, replay.counters.misses);
+    return favouriteTip(accuracy, startItem - 3, chance);
 }
 
 void FavouritesWindow::showFavourites(const std::vector<Favourite>& favourites) {

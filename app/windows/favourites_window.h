@@ -1,7 +1,8 @@
 #pragma once
 // The favourites window "收藏公式管理": the formula in use with its 期数 and 码数 to keep, the
 // favourites listed all or by kind, used in the main window or deleted. Non-modal; it holds nothing
-// but its controls, so closing it discards the list.
+// but its controls, so closing it discards the list. Each listed row's tip gives the favourite's
+// accuracy over the main window's draws against the chance rate of its settings.
 
 #include "app/widgets/named_control.h"
 
@@ -25,6 +26,7 @@ namespace ql::app {
 class FormulaPage;
 class LinkLabel;
 class MessageSink;
+class RecordGridModel;
 
 inline constexpr int kFavouritesWindowWidth = 583;
 inline constexpr int kFavouritesWindowHeight = 435;
@@ -33,9 +35,11 @@ class FavouritesWindow : public Named<QWidget> {
     Q_OBJECT
   public:
     // Copies the formula class, formula, 期数 and 码数 of the main window's formula page; `runPlan`
-    // is the action of `开始计划按钮`.
+    // is the action of `开始计划按钮`; `history`, the main window's draws the tips replay the
+    // favourites over (none: the tips say there are none).
     FavouritesWindow(FormulaPage& mainForm, TableStore& store, MessageSink& messages,
-                     std::function<void()> runPlan, QWidget* parent = nullptr);
+                     std::function<void()> runPlan, const RecordGridModel* history = nullptr,
+                     QWidget* parent = nullptr);
 
     void addFavourite();
     void listAll();
@@ -57,6 +61,8 @@ class FavouritesWindow : public Named<QWidget> {
 
   private:
     void insertRow(const Favourite& favourite);
+    // The favourite replayed over the main window's window of draws, against the chance rate.
+    QString accuracyTip(const Favourite& favourite) const;
     void showFavourites(const std::vector<Favourite>& favourites);
     qint64 recordOf(int row) const;
 
@@ -65,6 +71,7 @@ class FavouritesWindow : public Named<QWidget> {
     TableStore& m_store;
     MessageSink& m_messages;
     std::function<void()> m_runPlan;
+    const RecordGridModel* m_history;
 };
 
 } // namespace ql::app

@@ -1,10 +1,14 @@
+#include "app/models/record_grid_model.h"
 #include "app/pages/formula_page.h"
 #include "app/widgets/link_label.h"
 #include "app/windows/favourites_window.h"
 #include "app/windows/main_window.h"
-#include "support/recording_messages.h"
+#include "fixture_history.h"
+#include "plans/formula_verify.h"
+#include "plans/plan_accuracy.h"
 #include "store/seed_image.h"
 #include "store/table_store.h"
+#include "support/recording_messages.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -130,6 +134,46 @@ TEST_F(FavouritesWindowTest, UseSetsTheMainWindowAndRunsThePlan) {
     EXPECT_EQ(m_main.formulaPage->planType(), "前二计划");
     EXPECT_EQ(m_main.formulaPage->planTypeLabel->text(), "前二计划");
     EXPECT_EQ(m_main.formulaPage->kindKey->text(), "二星计划"); // the kind is not changed
+}
+
+// Each listed favourite's tip: its accuracy over the main window's draws (the window of its start
+// item, with the favourite's own 期数, 码数 and plan type) against the chance rate of those.
+TEST_F(FavouritesWindowTest, RowsTellTheirAccuracyOverTheGridAgainstTheChanceRate) {
+    const std::vector<GridRow> rows = test::showFixtureHistory(m_main).rows;
+    ASSERT_EQ(rows.size(), 99u);
+    m_main.formulaPage->startList->setCurrentIndex(23); // the last 20 draws
+    const auto window = std::make_unique<FavouritesWindow>(
+        *m_main.formulaPage, m_store, m_messages, [this] { ++m_plans; }, m_main.history);
+    window->keep->click(); // A+B, 后二计划, 期数 3, 码数 6
+    window->formula->setText("C*D");
+    window->keep->click();
+    ASSERT_EQ(window->list->rowCount(), 2);
+    const auto expected = [&](const char* formula) {
+        const Verification replay =
+            verifyFormula(rows, 23, FamilyRule("后二计划", "后二计划"), PreparedFormula(formula), 6, 3);
+        const int periods = replay.counters.hits + replay.counters.misses;
+        return periods == 0 ? QStringLiteral("最近 20 期准确率：没有完整的一期\n随机基准：73.7856%")
+                            : QStringLiteral("最近 20 期准确率：%1%\n随机基准：73.7856%")
+                                  .arg(QString::fromStdString(accuracyText(
+                                      accuracyPercent(replay.counters.hits, replay.counters.misses))));
+    };
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(window->list->item(1, column)->toolTip().toStdString(), expected("A+B").toStdString())
+            << column;
+        EXPECT_EQ(window->list->item(0, column)->toolTip().toStdString(), expected("C*D").toStdString())
+            << column;
+    }
+    // Listing again replays them over the draws as they are then.
+    m_main.formulaPage->startList->setCurrentIndex(13); // the last 10 draws
+    window->showAll->click();
+    ASSERT_GE(window->list->rowCount(), 2);
+    EXPECT_TRUE(window->list->item(0, 0)->toolTip().startsWith(QStringLiteral("最近 10 期准确率：")));
+
+    // Without draws (or without a grid at all) the tip says so and still gives the chance rate.
+    const auto bare = open();
+    bare->showAll->click();
+    EXPECT_EQ(bare->list->item(0, 0)->toolTip(),
+              QStringLiteral("准确率：开奖记录不够，无法验证\n随机基准：73.7856%"));
 }
 
 TEST_F(FavouritesWindowTest, DeleteOneNeedsASelectionAndDeleteAllAsksFirst) {

@@ -1,18 +1,22 @@
-// The 公式 page's search over the fixture history, without a server: the list cap and a new draw
-// arriving while the search runs.
+// The 公式 page's search over the fixture history, without a server: the list cap, the summary of
+// an ended search and a new draw arriving while the search runs.
 
 #include "app/controllers/formula_search_controller.h"
+#include "app/models/accuracy_context.h"
 #include "app/models/found_list_model.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/formula_page.h"
 #include "app/widgets/link_label.h"
 #include "app/windows/main_window.h"
+#include "base/number_text.h"
 #include "fixture_history.h"
 #include "plans/formula_verify.h"
+#include "plans/plan_accuracy.h"
 #include "plans/plan_family.h"
 #include "support/pump_events.h"
 #include "support/recording_messages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,12 +55,84 @@ TEST_F(FormulaSearchOnPage, TheListCapEndsTheSearchAndSaysWhyOnALineOfItsOwn) {
     ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
     EXPECT_EQ(rows(), 50);
     EXPECT_EQ(page().searchLink->text(), kSearchCaption);
-    EXPECT_EQ(page().searchStatus->text(), kFoundListFullStatus);
+    // The list's own text first, then the summary of what it holds.
+    EXPECT_TRUE(page().searchStatus->text().startsWith(kFoundListFullStatus))
+        << page().searchStatus->text().toStdString();
+    EXPECT_TRUE(page()
+                    .searchStatus->text()
+                    .mid(kFoundListFullStatus.size())
+                    .startsWith(QStringLiteral("列出 50 条：")))
+        << page().searchStatus->text().toStdString();
+    EXPECT_LE(page().searchStatus->heightForWidth(page().searchStatus->width()),
+              page().searchStatus->height())
+        << page().searchStatus->text().toStdString(); // shown whole
     EXPECT_TRUE(m_messages.shown.isEmpty());
     // The next search starts with the line cleared.
     click();
     EXPECT_TRUE(page().searchStatus->text().isEmpty());
     search.stopAndWait();
+}
+
+// The mean accuracy of listed rows replayed over the `draws` draws before the window of 最近20期,
+// as the engine's verify gives it on the history without the window's rows.
+double meanHoldout(const std::vector<GridRow>& rows, const FoundListModel& list, int draws, int& replayed) {
+    const std::vector<GridRow> earlier(rows.begin() + 20, rows.end());
+    const FamilyRule rule("后三计划", "");
+    double sum = 0;
+    replayed = 0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const Verification before =
+            verifyFormula(earlier, draws + 3, rule, PreparedFormula(list.text(row, 0).toStdString()), 5, 4);
+        if (before.counters.hits + before.counters.misses == 0)
+            continue;
+        sum += accuracyPercent(before.counters.hits, before.counters.misses);
+        ++replayed;
+    }
+    return replayed > 0 ? sum / replayed : 0;
+}
+
+TEST_F(FormulaSearchOnPage, AnEndedSearchSumsUpItsRowsBeforeTheWindowAndAgainstChance) {
+    FormulaSearchController search(page(), *m_window.history, m_messages, 2);
+    page().limitRows->setChecked(true);
+    page().rowLimit->setText("40");
+    click();
+    ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
+    ASSERT_EQ(rows(), 40);
+    double inWindow = 0;
+    for (int row = 0; row < rows(); ++row)
+        inWindow += readNumber(page().foundRows->text(row, 1).toStdString());
+    int replayed = 0;
+    const double holdout = meanHoldout(m_window.history->rows(), *page().foundRows, 20, replayed);
+    ASSERT_GT(replayed, 0);
+    // 99 draws: the 20 of the window, 20 before it, and more still below.
+    const QString expected =
+        QStringLiteral("列出 40 条：窗口内平均 %1，前 20 期验证平均 %2，随机基准 41.3818%")
+            .arg(percentText(inWindow / 40), percentText(holdout));
+    EXPECT_EQ(page().searchStatus->text().toStdString(), expected.toStdString());
+    EXPECT_EQ(page().searchStatus->toolTip(), page().searchStatus->text());
+    // Each row's tip has its own figures.
+    const QString tip = page().foundRows->index(0, 1).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(
+        tip.startsWith(QStringLiteral("窗口内准确率（最近 20 期）：") + page().foundRows->text(0, 1) + "%"))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\n前 20 期验证："))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(QStringLiteral("\n随机基准：41.3818%"))) << tip.toStdString();
+
+    // A window that leaves 7 earlier draws: too few, and the nearest start item that leaves ten.
+    ASSERT_EQ(m_window.history->rowCount(), 99);
+    page().startList->setCurrentIndex(94); // 91 draws, and one row below them for the first codes
+    page().rowLimit->setText("3");
+    click();
+    EXPECT_TRUE(page().searchStatus->text().isEmpty()); // while it runs, nothing of the last one
+    ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
+    const QString status = page().searchStatus->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("列出 3 条：窗口内平均 "))) << status.toStdString();
+    EXPECT_TRUE(
+        status.endsWith(QStringLiteral("，随机基准 41.3818%；窗口前只有 7 期开奖，不足 10 期，未做前段验证"
+                                       "（开始期号选 %1 可留出足够的期数）")
+                            .arg(page().startList->itemText(91))))
+        << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("验证平均")));
 }
 
 // Rows found after a new draw replay the new grid: their 下期计划 comes from the new newest draw.

@@ -2,7 +2,6 @@
 // serves: the link starts and stops the search, found formulas go to the top of the list, the list
 // limit ends the search, and the program can close while the search runs.
 
-#include "support/server_process.h"
 #include "app/application.h"
 #include "app/controllers/formula_search_controller.h"
 #include "app/models/found_list_model.h"
@@ -15,8 +14,10 @@
 #include "support/pump_events.h"
 #include "support/recording_messages.h"
 #include "support/server_addresses.h"
+#include "support/server_process.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +133,36 @@ TEST_F(FormulaSearchWindow, TheLinkStartsAndStopsASearchThatListsNewRowsOnTop) {
     EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
 }
 
+// What chance alone gives stands beside the threshold while it is set and beside the rows when a
+// search ends: 后三 with five codes over four draws, 1 − (7/8)^4.
+TEST_F(FormulaSearchWindow, TheChanceRateStandsBesideTheThresholdAndTheEndedSearch) {
+    page().startList->setCurrentIndex(23); // 最近20期: grid row 20
+    page().periods->setText("4");
+    page().codeCount->setText("5");
+    auto* chance = window().control<QLabel>("随机基准标签");
+    EXPECT_EQ(chance->text(), "随机基准 41.3818%"); // below the threshold of 50
+    page().accuracy->setText("40");
+    EXPECT_EQ(chance->text(), "随机基准 41.3818%，几乎都会列出");
+    page().accuracy->setText("50");
+
+    page().limitRows->setChecked(true);
+    page().rowLimit->setText("6");
+    click();
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(rows(), 6);
+    auto* status = window().control<QLabel>("搜索状态标签");
+    const std::string summary = status->text().toStdString();
+    // The 100 draws hold 20 before the window of 20.
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("列出 6 条：窗口内平均 "))) << summary;
+    EXPECT_TRUE(status->text().contains(QStringLiteral("，前 20 期验证平均 "))) << summary;
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("，随机基准 41.3818%"))) << summary;
+    EXPECT_LE(status->heightForWidth(status->width()), status->height()) << summary; // shown whole
+    const QString tip = page().foundRows->index(0, 1).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("前 20 期验证："))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(QStringLiteral("随机基准：41.3818%"))) << tip.toStdString();
+    EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.join("; ").toStdString();
+}
+
 TEST_F(FormulaSearchWindow, TheListLimitEndsTheSearchAndRestoresTheCaption) {
     page().limitRows->setChecked(true);
     page().rowLimit->setText("7");
@@ -227,8 +258,8 @@ TEST(FormulaSearchMemory, AMinuteAtTheDefaultsGrowsTheProgramByAtMost150MB) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
 #else
-    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data", test::temporaryFolder("search-memory"),
-                                "--publish-delay", "0"});
+    test::ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--data",
+                                test::temporaryFolder("search-memory"), "--publish-delay", "0"});
     ASSERT_TRUE(server.started());
     QTemporaryDir folder;
     RecordingMessages messages;
@@ -253,7 +284,8 @@ TEST(FormulaSearchMemory, AMinuteAtTheDefaultsGrowsTheProgramByAtMost150MB) {
         },
         60000);
     EXPECT_GT(page.foundRows->rowCount(), 0);
-    EXPECT_LE(peak - before, std::size_t{150} << 20) << "peak " << (peak >> 20) << " MB, at start " << (before >> 20);
+    EXPECT_LE(peak - before, std::size_t{150} << 20)
+        << "peak " << (peak >> 20) << " MB, at start " << (before >> 20);
     RecordProperty("peakGrowthMB", static_cast<int>((peak - before) >> 20));
 #endif
 }

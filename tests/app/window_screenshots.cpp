@@ -1,11 +1,11 @@
 // Renders the main window offscreen into the pictures of docs/: the analysis page with the bet
 // reduction open, a 99-draw chart, the reduction group close up and the formula page after a
-// formula search. It runs the whole program
+// formula search (the chance rate beside the threshold, the search's summary under the list). It
+// runs the whole program
 // against a qingluan-server it starts on a free loopback port.
 //
 //   window_screenshots DIR
 
-#include "support/server_process.h"
 #include "app/application.h"
 #include "app/controllers/formula_search_controller.h"
 #include "app/models/found_list_model.h"
@@ -20,6 +20,7 @@
 #include "app/windows/start_window.h"
 #include "support/pump_events.h"
 #include "support/server_addresses.h"
+#include "support/server_process.h"
 
 #include <QApplication>
 #include <QCheckBox>
