@@ -4,10 +4,11 @@
 // each read's work is followed by other connections' turns; a bounded worker pool runs the
 // requests that may take longer (the query page's SQL), taking client addresses in turn.
 //
-// Bounds: the request head and body (HttpLimits), the time to receive a whole request, an idle
-// kept-alive connection, a reply the client does not take, open connections per client address
-// and in all (sized from a memory budget and the open-file limit). Range requests are not
-// honoured: every GET gets the whole body once.
+// Bounds: the request head and body (HttpLimits), the time to receive a whole request, a new
+// connection's first byte, an idle kept-alive connection, a reply the client does not take, open
+// connections per client address and in all (sized from a memory budget and the open-file limit;
+// near the cap, the connections that have waited longest for a request make room for new ones).
+// Range requests are not honoured: every GET gets the whole body once.
 //
 // Nothing of Boost shows here: the routes and pages see only IncomingRequest and HttpReply.
 
@@ -28,7 +29,8 @@ struct FrontShared;
 
 struct FrontOptions {
     HttpLimits limits;
-    std::chrono::milliseconds requestTime{10000}; // a whole request (and a TLS handshake) from its first byte
+    std::chrono::milliseconds requestTime{10000}; // a whole request from its first byte; a TLS handshake; a
+                                                  // new connection's first byte
     std::chrono::milliseconds idleTime{60000};    // a kept-alive connection without a request
     std::chrono::milliseconds sendTime{30000};    // a reply the client takes no byte of
     int perAddress = 64;                          // open connections per client address
