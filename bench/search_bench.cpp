@@ -59,6 +59,13 @@ class CountedRandomFeed final : public ql::FormulaFeed {
             return std::nullopt;
         return m_sources[static_cast<std::size_t>(worker)].randomFormula();
     }
+    // As the search's own random feed draws them: with their shapes.
+    bool draw(std::uint64_t sequence, int worker, ql::DrawnFormula& into) override {
+        if (sequence >= m_count)
+            return false;
+        m_sources[static_cast<std::size_t>(worker)].randomFormula(into);
+        return true;
+    }
 
   private:
     // Each worker's tick on a cache line of its own: a worker moves it a dozen times a formula.
@@ -529,17 +536,24 @@ void printStepShares() {
             const ql::FamilyRule rule(kind, {});
             const auto tests = ql::digitHitTests(*rows, rule);
             ql::BlockReplay replay(*rows);
-            std::vector<std::string> formulas;
+            // Drawn as the search draws them, each into the storage of the last; kept for the steps
+            // after (their copies are not timed).
+            std::vector<ql::DrawnFormula> formulas(kFormulas);
             const double drawing = leastOfThree([&] {
                 CountedRandomFeed feed(kFormulas);
                 feed.prepare(1);
-                formulas.clear();
-                formulas.reserve(kFormulas);
-                for (std::uint64_t n = 0; std::optional<std::string> formula = feed.formula(n, 0); ++n)
-                    formulas.push_back(std::move(*formula));
+                ql::DrawnFormula formula;
+                for (std::uint64_t n = 0; feed.draw(n, 0, formula); ++n)
+                    benchmark::DoNotOptimize(formula.text.data());
             });
+            {
+                CountedRandomFeed feed(kFormulas);
+                feed.prepare(1);
+                for (std::uint64_t n = 0; n < kFormulas; ++n)
+                    feed.draw(n, 0, formulas[n]);
+            }
             const double compiling = leastOfThree([&] {
-                for (const std::string& formula : formulas) {
+                for (const ql::DrawnFormula& formula : formulas) {
                     replay.formula().assign(formula);
                     benchmark::DoNotOptimize(replay.formula().blockRuns());
                 }
@@ -591,7 +605,7 @@ void printStepShares() {
             const double row = leastOfThree([&] {
                 ql::cli::FoundLines lines;
                 for (const auto& [i, verification] : listed)
-                    lines.add(ql::foundRow(formulas[i], verification));
+                    lines.add(ql::foundRow(formulas[i].text, verification));
                 benchmark::DoNotOptimize(lines.count());
             });
 

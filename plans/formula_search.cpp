@@ -59,13 +59,13 @@ class SearchWorker {
                 m_endSequence = m_nextSequence + kSequenceRun;
             }
             const std::uint64_t sequence = m_nextSequence++;
-            std::optional<std::string> formula = m_feed.formula(sequence, m_number);
+            const bool drawn = m_feed.draw(sequence, m_number, m_formula);
             m_number = m_number + m_step < m_workers ? m_number + m_step : m_first;
-            if (!formula) {
+            if (!drawn) {
                 m_outcomes.push_back({sequence, std::nullopt, std::nullopt});
                 break;
             }
-            m_host.formulaTested(*formula);
+            m_host.formulaTested(m_formula.text);
             const std::vector<GridRow>& rows = settings.rows ? *settings.rows : kNoRows;
             if (settings.pairText != m_pairText || settings.rows != m_rows || !m_rowTestsReady) {
                 m_pairText = settings.pairText;
@@ -80,14 +80,14 @@ class SearchWorker {
             if (m_request.path == FormulaPath::Block) {
                 if (!m_blocks)
                     m_blocks.emplace(rows);
-                m_blocks->formula().assign(*formula);
+                m_blocks->formula().assign(m_formula);
                 const Verification verification =
                     verifyFormula(*m_blocks, settings.startItem, m_rule, settings.codeCount,
                                   settings.periodLength, settings.threshold, m_rowTests);
                 if (reachesThreshold(verification, settings.threshold))
-                    row = foundRow(std::move(*formula), verification);
+                    row = foundRow(m_formula.text, verification); // its text copied for a listed row only
             } else {
-                const PreparedFormula prepared(std::move(*formula), m_request.path);
+                const PreparedFormula prepared(m_formula.text, m_request.path);
                 const Verification verification =
                     verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
                                   settings.periodLength, settings.threshold, m_rowTests);
@@ -142,6 +142,8 @@ class SearchWorker {
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_endSequence = 0;
     std::vector<FoundRowMerge::Outcome> m_outcomes;
+    // The formula under test, its storage kept from one to the next.
+    DrawnFormula m_formula;
     // This worker's snapshot of the settings, as refreshSettings keeps it.
     SearchSettings m_settings;
     std::uint64_t m_settingsSeen = 0;
