@@ -216,6 +216,15 @@ class EngineSearchHost final : public SearchHost {
         m_endChanged.notify_all();
     }
 
+    // The search failed: it has ended, whether or not it came to say so.
+    void failed() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_endChanged.notify_all();
+    }
+
     // Waits until the search has ended or, with a deadline, until the deadline; true when ended.
     bool waitForEnd(std::optional<std::chrono::steady_clock::time_point> deadline) {
         std::unique_lock lock(m_mutex);
@@ -308,6 +317,7 @@ int runSearchCommand(const Invocation& call, Io& io) {
             runFormulaSearch(*host, request, stop);
         } catch (...) {
             searchFailure = std::current_exception();
+            host->failed();
         }
     });
     if (!host->waitForEnd(deadline)) {

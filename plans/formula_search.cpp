@@ -173,22 +173,29 @@ std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
     std::atomic<bool> stopOrFailed{false};
     std::mutex failureMutex;
     std::exception_ptr failure;
+    const auto fail = [&] {
+        const std::lock_guard lock(failureMutex);
+        if (!failure)
+            failure = std::current_exception();
+        stopOrFailed.store(true, std::memory_order_relaxed);
+    };
     const auto runWorker = [&](int thread) {
         try {
             SearchWorker worker(host, request, *feed, merge, sequence, stopOrFailed, thread, threads,
                                 workers);
             worker.run(stop, tested[static_cast<std::size_t>(thread)]);
         } catch (...) {
-            const std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-            stopOrFailed.store(true, std::memory_order_relaxed);
+            fail();
         }
     };
     {
         std::vector<std::jthread> helpers;
-        for (int thread = 1; thread < threads; ++thread)
-            helpers.emplace_back(runWorker, thread);
+        try {
+            for (int thread = 1; thread < threads; ++thread)
+                helpers.emplace_back(runWorker, thread);
+        } catch (...) {
+            fail(); // a thread that could not start: the helpers started end at once
+        }
         runWorker(0);
     }
     std::uint64_t total = 0;

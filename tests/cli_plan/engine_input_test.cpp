@@ -274,6 +274,24 @@ TEST(EngineInput, ASearchThatCannotHoldItsRowsWritesThoseFoundBeforeItsErrorLine
     EXPECT_TRUE(allFoundRows(run.out));
 }
 
+// A search over given formulas (no deadline) whose workers cannot all start, the address space
+// being too small for their stacks, ends at once with one error line instead of waiting for a
+// search that never ran.
+TEST(EngineInput, ASearchWhoseWorkersCannotStartEndsWithOneErrorLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const ql::testing::TempFolder scratch;
+    const std::string formulas = (scratch.path() / "formulas.txt").string();
+    std::ofstream(formulas) << "A+B\n12*C\n";
+    const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
+    const EngineRun run = runEngine({"search", "--formulas", formulas, "--threads", "64", "--threshold", "0"},
+                                    fileContent(history), false, addressSpaceLimit(rlim_t{85} << 20));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
 // Commands that only read open the record file read-only: a file the user may not change lists
 // and dumps; a change to it is refused with the reason.
 TEST(EngineInput, ReadOnlyCommandsReadAFileTheUserMayNotChange) {
