@@ -107,11 +107,19 @@ std::string writeNumber(double value) {
 }
 
 std::string writeSingle(float value) {
-    if (std::isnan(value) || std::isinf(value))
-        return writeNumber(value);
-    char buffer[128];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return withoutNegativeZero(trimFraction(std::string(buffer, result.ptr)));
+    char buffer[kSingleTextBytes];
+    return std::string(buffer, writeSingleTo(buffer, value));
+}
+
+char* writeSingleTo(char* first, float value) {
+    if (std::isnan(value)) // whatever its sign, as writeNumber writes it
+        return std::copy_n("nan", 3, first);
+    // The shortest fixed form of a float has no trailing zeros after its point; the longest
+    // (the smallest subnormal, 0.0…01) has 47 characters. Infinities read "inf" and "-inf".
+    char* end = std::to_chars(first, first + kSingleTextBytes, value, std::chars_format::fixed).ptr;
+    if (end - first == 2 && first[0] == '-' && first[1] == '0')
+        *first = '0', end = first + 1;
+    return end;
 }
 
 double roundHalfAway(double value, int decimals) {

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers as the program reads and writes them in control texts.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ std::string writeNumber(double value);
 // A single-precision value in the shortest plain decimal form that reads back to the same
 // float ("92.31", "66.67", "100").
 std::string writeSingle(float value);
+// The same text written at `first`; returns the end of what it wrote. Room for kSingleTextBytes
+// is enough for any float.
+inline constexpr std::size_t kSingleTextBytes = 64;
+char* writeSingleTo(char* first, float value);
 
 // Comparisons of numbers read from texts, with the tolerance 0.0000001.
 inline constexpr double kTolerance = 0.0000001;

@@ -6,10 +6,12 @@
 // same formulas (no rounding, no digits). Two more stack machines price what exactness adds: one
 // rounds every step to 13 significant digits as the evaluator's text does, one also writes the
 // codes from the rounded value. After the runs a table prints the ratios (the machine's core count
-// heads it), and a last one counts the rows the block path works out against those replays read.
+// heads it), then one counts the rows the block path works out against those replays read, and a
+// last one gives each step's share of a formula's time.
 
 #include "generated_draws.h"
 
+#include "cli/found_lines.h"
 #include "formula/block_formula.h"
 #include "formula/formula_codes.h"
 #include "formula/formula_digits.h"
@@ -56,6 +58,13 @@ class CountedRandomFeed final : public ql::FormulaFeed {
         if (sequence >= m_count)
             return std::nullopt;
         return m_sources[static_cast<std::size_t>(worker)].randomFormula();
+    }
+    // As the search's own random feed draws them: with their shapes.
+    bool draw(std::uint64_t sequence, int worker, ql::DrawnFormula& into) override {
+        if (sequence >= m_count)
+            return false;
+        m_sources[static_cast<std::size_t>(worker)].randomFormula(into);
+        return true;
     }
 
   private:
@@ -458,9 +467,10 @@ void printRowUse() {
     const auto rows = twoHundredDraws();
     constexpr int kFormulas = 20000;
     const ql::SearchSettings settings;
-    std::printf("\nrows a formula on the block path (%d formulas, 期数 %g, 码数 %d, threshold %g)\n", kFormulas,
-                settings.periodLength, settings.codeCount, settings.threshold);
-    std::printf("%-12s %6s %8s %12s %10s %8s\n", "search", "window", "blocks", "worked out", "read", "read %");
+    std::printf("\nrows a formula on the block path (%d formulas, 期数 %g, 码数 %d, threshold %g)\n",
+                kFormulas, settings.periodLength, settings.codeCount, settings.threshold);
+    std::printf("%-12s %6s %8s %12s %10s %8s\n", "search", "window", "blocks", "worked out", "read",
+                "read %");
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const ql::FamilyRule rule(kind, {});
@@ -475,10 +485,144 @@ void printRowUse() {
                                   settings.threshold, tests);
             }
             const ql::BlockReplay::Usage use = replay.usage();
-            const auto perFormula = [](std::uint64_t count) { return static_cast<double>(count) / kFormulas; };
+            const auto perFormula = [](std::uint64_t count) {
+                return static_cast<double>(count) / kFormulas;
+            };
             std::printf("%-12s %6d %8.2f %12.1f %10.1f %7.0f%%\n", kind, window - 3, perFormula(use.blocks),
                         perFormula(use.rowsWorkedOut), perFormula(use.rowsRead),
                         100.0 * static_cast<double>(use.rowsRead) / static_cast<double>(use.rowsWorkedOut));
+        }
+}
+
+// Processor time of this thread alone: a step timed by it does not count the time the machine
+// gives to others meanwhile.
+double threadNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// The least processor time of three runs of `work`, in ns.
+template <typename Work> double leastOfThree(Work&& work) {
+    double least = 0;
+    for (int round = 0; round < 3; ++round) {
+        const double began = threadNanoseconds();
+        work();
+        const double spent = threadNanoseconds() - began;
+        least = round == 0 ? spent : std::min(least, spent);
+    }
+    return least;
+}
+
+// Where a formula's time goes on the block path, step by step, over the formulas one worker of
+// the throughput benchmarks draws (期数 4, 码数 5, threshold 90), in processor time: drawing it,
+// compiling it, the kernel (the replay's blocks at the cost of a block of consecutive draws, the
+// glue that lays a block out included), the rest of the replay (its books, the codes read back,
+// the hit tests) and the row of a formula that is listed (made and written as the engine writes
+// it). "search" is the block1 benchmark's processor time a formula and "other" what it spends
+// beyond the steps (the search loop, the merge, the host), when the run had the benchmark.
+void printStepShares() {
+    const auto rows = twoHundredDraws();
+    constexpr int kFormulas = 20000;
+    const ql::SearchSettings settings;
+    std::printf(
+        "\nsteps of a formula on the block path, processor ns a formula and share (%d formulas, 期数 %g, "
+        "码数 %d, threshold %g)\n",
+        kFormulas, settings.periodLength, settings.codeCount, settings.threshold);
+    std::printf("%-12s %6s %13s %13s %13s %13s %13s %13s %8s %9s\n", "search", "window", "drawing",
+                "compiling", "kernel", "replay", "row", "other", "search", "block ns");
+    for (const char* kind : kKinds)
+        for (const int window : kWindows) {
+            const ql::FamilyRule rule(kind, {});
+            const auto tests = ql::digitHitTests(*rows, rule);
+            ql::BlockReplay replay(*rows);
+            // Drawn as the search draws them, each into the storage of the last; kept for the steps
+            // after (their copies are not timed).
+            std::vector<ql::DrawnFormula> formulas(kFormulas);
+            const double drawing = leastOfThree([&] {
+                CountedRandomFeed feed(kFormulas);
+                feed.prepare(1);
+                ql::DrawnFormula formula;
+                for (std::uint64_t n = 0; feed.draw(n, 0, formula); ++n)
+                    benchmark::DoNotOptimize(formula.text.data());
+            });
+            {
+                CountedRandomFeed feed(kFormulas);
+                feed.prepare(1);
+                for (std::uint64_t n = 0; n < kFormulas; ++n)
+                    feed.draw(n, 0, formulas[n]);
+            }
+            const double compiling = leastOfThree([&] {
+                for (const ql::DrawnFormula& formula : formulas) {
+                    replay.formula().assign(formula);
+                    benchmark::DoNotOptimize(replay.formula().blockRuns());
+                }
+            });
+            // A block's cost: the formulas over blocks of consecutive draws of the window.
+            const ql::DrawTable table([&] {
+                std::vector<std::string> draws;
+                for (const ql::GridRow& row : *rows)
+                    draws.push_back(row.result);
+                return draws;
+            }());
+            std::vector<int> draws(static_cast<std::size_t>(window));
+            for (std::size_t i = 0; i < draws.size(); ++i)
+                draws[i] = static_cast<int>(i);
+            constexpr int kBlock = ql::BlockFormula::kBlockDraws;
+            std::uint64_t blocksTimed = 0;
+            const double blockTime = leastOfThree([&] {
+                blocksTimed = 0;
+                unsigned masks[kBlock];
+                for (std::size_t i = 0; i < formulas.size(); i += 10) {
+                    replay.formula().assign(formulas[i]);
+                    for (std::size_t first = 0; first + kBlock <= draws.size();
+                         first += kBlock, ++blocksTimed) {
+                        replay.formula().codeDigits(table, std::span<const int>(draws.data() + first, kBlock),
+                                                    5, masks);
+                        benchmark::DoNotOptimize(masks);
+                    }
+                }
+            });
+            const double compilingTimed = compiling / 10; // the assigns of the block timing
+            const double blockNs = (blockTime - compilingTimed) / static_cast<double>(blocksTimed);
+            std::uint64_t blocks = 0;
+            std::vector<std::pair<std::size_t, ql::Verification>> listed;
+            const double verifying = leastOfThree([&] {
+                                         const std::uint64_t before = replay.usage().blocks;
+                                         listed.clear();
+                                         for (std::size_t i = 0; i < formulas.size(); ++i) {
+                                             replay.formula().assign(formulas[i]);
+                                             const ql::Verification verification = ql::verifyFormula(
+                                                 replay, window, rule, settings.codeCount,
+                                                 settings.periodLength, settings.threshold, tests);
+                                             if (ql::reachesThreshold(verification, settings.threshold))
+                                                 listed.emplace_back(i, verification);
+                                         }
+                                         blocks = replay.usage().blocks - before;
+                                     }) -
+                                     compiling;
+            const double kernel = static_cast<double>(blocks) * blockNs;
+            const double row = leastOfThree([&] {
+                ql::cli::FoundLines lines;
+                for (const auto& [i, verification] : listed)
+                    lines.add(ql::foundRow(formulas[i].text, verification));
+                benchmark::DoNotOptimize(lines.count());
+            });
+
+            const auto rate = searchRates().find(std::string("search/") + kind + "/" +
+                                                 std::to_string(window - 3) + "/block1");
+            const double search = rate == searchRates().end() ? 0 : 1e9 / rate->second.processor;
+            const double steps[] = {drawing / kFormulas, compiling / kFormulas, kernel / kFormulas,
+                                    (verifying - kernel) / kFormulas, row / kFormulas};
+            double sum = 0;
+            for (const double step : steps)
+                sum += step;
+            const double total = std::max(search, sum);
+            std::printf("%-12s %6d", kind, window - 3);
+            for (const double step : steps)
+                std::printf(" %7.0f %4.0f%%", step, 100 * step / total);
+            std::printf(" %7.0f %4.0f%% %8.0f %9.0f\n", total - sum, 100 * (total - sum) / total, search,
+                        blockNs);
         }
 }
 
@@ -494,5 +638,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     printRatios();
     printRowUse();
+    printStepShares();
     return 0;
 }

@@ -23,8 +23,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
+
+#include <malloc.h>
+#include <new>
+#include <stdexcept>
+#include <sys/resource.h>
 
 namespace ql::cli {
 
@@ -185,7 +192,8 @@ int runVerifyCommand(const Invocation& call, Io& io) {
 class EngineSearchHost final : public SearchHost {
   public:
     explicit EngineSearchHost(SearchSettings settings)
-        : m_settings(std::move(settings)), m_lines(m_settings.holdoutDraws > 0) {}
+        : m_settings(std::move(settings)),
+          m_lines(m_settings.holdoutDraws > 0, FoundLines::heldBytesWithinLimits()) {}
 
     SearchSettings settings() override {
         SearchSettings settings = m_settings;
@@ -202,19 +210,38 @@ class EngineSearchHost final : public SearchHost {
     }
     // The deadline has passed: no worker starts another formula.
     void expire() { m_running.store(false, std::memory_order_relaxed); }
-    // Called in the order found, one at a time.
+    // Called in the order found, one at a time. A row that can be neither held nor written ends
+    // the search; it and every row after it are counted as not written.
     void rowFound(FoundRow row) override {
-        m_lines.add(row);
-        m_accuracySum += row.accuracy;
-        if (row.holdout) {
-            m_holdoutSum += *row.holdout;
-            ++m_holdoutRows;
+        if (!m_failure) {
+            try {
+                m_lines.add(row);
+                m_accuracySum += row.accuracy;
+                if (row.holdout) {
+                    m_holdoutSum += *row.holdout;
+                    ++m_holdoutRows;
+                }
+                return;
+            } catch (...) {
+                m_failure = std::current_exception();
+                expire();
+            }
         }
+        ++m_unwritten;
     }
     void searchEnded(std::uint64_t formulas) override {
         {
             const std::lock_guard lock(m_mutex);
             m_formulas = formulas;
+            m_ended = true;
+        }
+        m_endChanged.notify_all();
+    }
+
+    // The search failed: it has ended, whether or not it came to say so.
+    void failed() {
+        {
+            const std::lock_guard lock(m_mutex);
             m_ended = true;
         }
         m_endChanged.notify_all();
@@ -249,6 +276,9 @@ class EngineSearchHost final : public SearchHost {
         return text + ", hold-out mean " + mean(m_holdoutSum, m_holdoutRows) + " over " + draws + " draws (" +
                std::to_string(m_holdoutRows) + " rows)";
     }
+    // Why rows went unwritten, and how many; none when every row found is held.
+    std::exception_ptr failure() const { return m_failure; }
+    std::uint64_t unwritten() const { return m_unwritten; }
 
   private:
     const SearchSettings m_settings;
@@ -257,11 +287,35 @@ class EngineSearchHost final : public SearchHost {
     double m_accuracySum = 0;
     double m_holdoutSum = 0;
     std::uint64_t m_holdoutRows = 0;
+    std::exception_ptr m_failure;
+    std::uint64_t m_unwritten = 0;
     std::mutex m_mutex;
     std::condition_variable m_endChanged;
     bool m_ended = false;
     std::uint64_t m_formulas = 0;
 };
+
+// Under a limit on the address space, the allocator's arena for each further thread reserves
+// 64 MB of it, and where that fails tries again at every allocation, which makes a search crawl:
+// every thread then allocates from the one arena.
+void keepAllocationsInOneArenaUnderALimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
+}
+
+// The reason of a failure as the error line gives it.
+std::string failureReason(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "not enough memory to go on searching";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "the search failed unexpectedly";
+    }
+}
 
 int runSearchCommand(const Invocation& call, Io& io) {
     call.expectAtMost(0);
@@ -298,17 +352,38 @@ int runSearchCommand(const Invocation& call, Io& io) {
     const auto began = std::chrono::steady_clock::now();
     if (deadline && *deadline <= began)
         host->expire(); // --seconds 0 tests no formula
-    FormulaSearch search;
-    search.start(host, std::move(request));
+    keepAllocationsInOneArenaUnderALimit();
+    std::atomic<bool> stop{false};
+    std::exception_ptr searchFailure; // a worker's: the search ended with the rows listed before
+    std::thread searching([&] {
+        try {
+            runFormulaSearch(*host, request, stop);
+        } catch (...) {
+            searchFailure = std::current_exception();
+            host->failed();
+        }
+    });
     if (!host->waitForEnd(deadline)) {
         host->expire();
-        search.stop();
+        stop.store(true);
     }
-    search.wait();
+    searching.join();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
 
     // The list shows the newest row on top. The rows are held as they go out already.
     io.held.writeLater([host](std::ostream& out) { host->lines().writeNewestFirst(out); });
+    // After a failure the rows found before it are written, and the error line says what is missing.
+    if (host->failure()) {
+        io.held.keepOnFailure();
+        throw std::runtime_error(failureReason(host->failure()) + "; " + std::to_string(host->unwritten()) +
+                                 " found rows after the " + std::to_string(host->lines().count()) +
+                                 " written were not written");
+    }
+    if (searchFailure) {
+        io.held.keepOnFailure();
+        throw std::runtime_error(failureReason(searchFailure) + "; the search stopped after the " +
+                                 std::to_string(host->lines().count()) + " rows written");
+    }
     if (call.has("--stats")) {
         const double seconds = elapsed.count();
         const auto rate = seconds > 0 ? std::llround(static_cast<double>(host->formulas()) / seconds) : 0LL;

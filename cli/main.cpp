@@ -82,7 +82,15 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error.what() << '\n';
         return 2;
     } catch (...) {
-        // Whatever the command wrote so far is dropped: a failed run prints no partial result.
+        // Whatever the command wrote so far is dropped, unless it keeps it: a failed run prints no
+        // partial result, but a search's rows found before its failure go out before the error line.
+        if (held.keepsOnFailure()) {
+            try {
+                held.writeTo(std::cout);
+                std::cout.flush();
+            } catch (...) {
+            }
+        }
         reportFailure();
         return 1;
     }

@@ -17,8 +17,21 @@ BlockFormula::BlockFormula(block_kernel::Kernel kernel) : m_kernel(kernel) {}
 
 void BlockFormula::assign(std::string_view formula) {
     m_text.assign(formula);
+    compile(searchShape(m_text));
+}
+
+void BlockFormula::assign(const DrawnFormula& formula) {
+    if (!formula.shaped) {
+        assign(formula.text);
+        return;
+    }
+    m_text.assign(formula.text);
+    compile(searchShape(m_text, formula.shape));
+}
+
+void BlockFormula::compile(const std::optional<SearchShape>& shape) {
     m_general.reset();
-    if (const std::optional<SearchShape> shape = searchShape(m_text))
+    if (shape)
         m_numericShape = m_numeric.assign(*shape);
     else
         m_numericShape = traceFormula(m_text, m_traced) && m_numeric.assign(m_traced);

@@ -9,6 +9,7 @@
 #include "formula/draw_digits.h"
 #include "formula/numeric_program.h"
 #include "formula/prepared_formula.h"
+#include "formula/random_formula.h"
 #include "formula/traced_program.h"
 
 #include <cstdint>
@@ -47,6 +48,8 @@ class BlockFormula {
 
     // Takes a formula, keeping the storage of the last one: a search compiles millions.
     void assign(std::string_view formula);
+    // The same for a formula as a source drew it, compiled from its drawn shape where it has one.
+    void assign(const DrawnFormula& formula);
     const std::string& text() const { return m_text; }
     // Whether the formula runs in blocks; else every draw takes the one-draw path.
     bool blockRuns() const { return m_blockRuns; }
@@ -63,6 +66,8 @@ class BlockFormula {
     std::string digits(std::string_view draw, int count, bool keepOrder = false) const;
 
   private:
+    // Compiles m_text, of this shape where it has the search's.
+    void compile(const std::optional<SearchShape>& shape);
     // The formula as PreparedFormula takes it, for what the numeric program does not cover.
     const PreparedFormula& general() const;
 

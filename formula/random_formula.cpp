@@ -65,26 +65,91 @@ int RandomFormulaSource::randomInteger(int a, int b) {
     return a + static_cast<int>(m_generator->next() % span);
 }
 
-void RandomFormulaSource::appendSymbols(std::string& formula, int count) {
-    for (int i = 0; i < count; ++i)
-        formula += kSymbols[static_cast<std::size_t>(randomInteger(1, 15) - 1)];
+namespace {
+
+// What each symbol adds to a run: its digit (0 for a letter) and, for a letter, its weight.
+struct SymbolValue {
+    std::int64_t digit;
+    std::array<std::int64_t, 5> letter;
+};
+constexpr std::array<SymbolValue, kSymbols.size()> kSymbolValues = [] {
+    std::array<SymbolValue, kSymbols.size()> values{};
+    for (std::size_t i = 0; i < kSymbols.size(); ++i) {
+        const char symbol = kSymbols[i];
+        if (symbol >= 'A' && symbol <= 'E')
+            values[i].letter[static_cast<std::size_t>(symbol - 'A')] = 1;
+        else
+            values[i].digit = symbol - '0';
+    }
+    return values;
+}();
+
+} // namespace
+
+void RandomFormulaSource::appendSymbols(std::string& formula, int count, DrawnShape* shape) {
+    // The run grows a place at each symbol: its number and every letter's weight move up one.
+    std::int64_t number = 0;
+    std::array<std::int64_t, 5> weights{};
+    WholeRun* run = shape ? &shape->runs[shape->operators] : nullptr;
+    if (run) {
+        number = static_cast<std::int64_t>(run->number);
+        for (std::size_t l = 0; l < 5; ++l)
+            weights[l] = static_cast<std::int64_t>(run->weights[l]);
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto index = static_cast<std::size_t>(randomInteger(1, 15) - 1);
+        formula += kSymbols[index];
+        if (run) {
+            const SymbolValue& value = kSymbolValues[index];
+            number = number * 10 + value.digit;
+            for (std::size_t l = 0; l < 5; ++l)
+                weights[l] = weights[l] * 10 + value.letter[l];
+        }
+    }
+    if (run) {
+        run->number = static_cast<double>(number);
+        bool letters = false;
+        for (std::size_t l = 0; l < 5; ++l) {
+            run->weights[l] = static_cast<double>(weights[l]);
+            letters |= weights[l] != 0;
+        }
+        run->drawDependent = letters;
+        shape->lengths[shape->operators] =
+            static_cast<std::uint8_t>(shape->lengths[shape->operators] + count);
+    }
 }
 
-std::string RandomFormulaSource::randomFormula() {
-    std::string formula;
+template <bool shaped> void RandomFormulaSource::draw(std::string& formula, DrawnShape* shape) {
+    formula.clear();
     formula.reserve(55); // the longest formula: one allocation
     reseed();
     const int groups = randomInteger(1, 5);
     for (int group = 0; group < groups; ++group) {
         reseed();
-        appendSymbols(formula, randomInteger(2, 5));
+        appendSymbols(formula, randomInteger(2, 5), shape);
         // The operator run: an operator and the symbols after it.
         reseed();
-        formula += kOperators[static_cast<std::size_t>(randomInteger(1, 4) - 1)];
+        const auto op = static_cast<std::size_t>(randomInteger(1, 4) - 1);
+        formula += kOperators[op];
+        if (shaped) {
+            shape->operatorCodes |= static_cast<std::uint32_t>(op) << (2 * shape->operators);
+            ++shape->operators;
+        }
         reseed();
-        appendSymbols(formula, randomInteger(2, 5));
+        appendSymbols(formula, randomInteger(2, 5), shape);
     }
+}
+
+std::string RandomFormulaSource::randomFormula() {
+    std::string formula;
+    draw<false>(formula, nullptr);
     return formula;
+}
+
+void RandomFormulaSource::randomFormula(DrawnFormula& into) {
+    into.shape = DrawnShape{};
+    into.shaped = true;
+    draw<true>(into.text, &into.shape);
 }
 
 std::string randomFormula() {

@@ -2,6 +2,8 @@
 // Random formulas for the formula search: 1 to 5 groups, each a run of 2..5 symbols, one of
 // + - * / and another run of 2..5 symbols, written one after another.
 
+#include "formula/traced_program.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +27,14 @@ std::unique_ptr<SeededGenerator> makeDefaultGenerator(std::uint32_t stream = 0);
 // Milliseconds of a monotonic clock, wrapping like an uptime counter.
 std::uint32_t monotonicMilliseconds();
 
+// A formula as a source draws it: its text and, where the source knows it, its shape as the
+// search compiles it (the text is then never read again on the search's path).
+struct DrawnFormula {
+    std::string text; // keeps its storage from one formula to the next
+    bool shaped = false;
+    DrawnShape shape;
+};
+
 // Holds the running reseed offset; one source belongs to one thread at a time.
 class RandomFormulaSource {
   public:
@@ -34,6 +44,8 @@ class RandomFormulaSource {
     RandomFormulaSource(TickSource tick, std::unique_ptr<SeededGenerator> generator);
 
     std::string randomFormula();
+    // The same formula (the same draws of the generator) into `into`, with its shape.
+    void randomFormula(DrawnFormula& into);
 
     // Seeds from tick + offset; the offset then grows by 100 plus the low 8 bits of
     // (tick + offset), so reseeds within one millisecond give different seeds.
@@ -43,7 +55,9 @@ class RandomFormulaSource {
     std::uint32_t offset() const { return m_offset; }
 
   private:
-    void appendSymbols(std::string& formula, int count);
+    // Appends `count` symbols to the text and, with a shape, to its last run.
+    void appendSymbols(std::string& formula, int count, DrawnShape* shape);
+    template <bool shaped> void draw(std::string& formula, DrawnShape* shape);
 
     TickSource m_tick;
     std::unique_ptr<SeededGenerator> m_generator;

@@ -258,18 +258,37 @@ WholeRun wholeRun(std::string_view run) {
     return shape.runs[0];
 }
 
+namespace {
+
+// The shape with the steps traced for its operators.
+std::optional<SearchShape> withSteps(std::string_view formula, SearchShape& shape,
+                                     const OperatorSequence& operators) {
+    thread_local ShapeCache shapes;
+    shape.steps = shapes.find(operators);
+    // The tokenizer cut the representative at its operators alone: literal i is run i.
+    if (!shape.steps || shape.steps->literals.size() != operators.count + 1)
+        return std::nullopt;
+    shape.text = formula;
+    return shape;
+}
+
+} // namespace
+
 std::optional<SearchShape> searchShape(std::string_view formula) {
     SearchShape shape;
     const std::optional<OperatorSequence> operators = readSearchShape(formula, shape);
     if (!operators)
         return std::nullopt;
-    thread_local ShapeCache shapes;
-    shape.steps = shapes.find(*operators);
-    // The tokenizer cut the representative at its operators alone: literal i is run i.
-    if (!shape.steps || shape.steps->literals.size() != operators->count + 1)
+    return withSteps(formula, shape, *operators);
+}
+
+std::optional<SearchShape> searchShape(std::string_view formula, const DrawnShape& drawn) {
+    if (drawn.operators > OperatorSequence::kLongest)
         return std::nullopt;
-    shape.text = formula;
-    return shape;
+    SearchShape shape;
+    shape.runs = drawn.runs;
+    shape.lengths = drawn.lengths;
+    return withSteps(formula, shape, OperatorSequence{drawn.operators, drawn.operatorCodes});
 }
 
 bool traceFormula(std::string_view formula, TracedProgram& program) {

@@ -75,6 +75,19 @@ struct SearchShape {
 // nullopt for a formula of any other shape.
 std::optional<SearchShape> searchShape(std::string_view formula);
 
+// What a generator of search formulas knows of one as it draws it: its runs as whole numbers
+// (each at most 15 characters), their lengths and the operators between them ("+-*/" as 0..3, two
+// bits an operator, the first lowest; at most five).
+struct DrawnShape {
+    std::array<WholeRun, SearchShape::kMostRuns> runs{};
+    std::array<std::uint8_t, SearchShape::kMostRuns> lengths{};
+    std::size_t operators = 0;
+    std::uint32_t operatorCodes = 0;
+};
+// searchShape(formula) for the formula the generator drew with this shape, without reading its
+// text again.
+std::optional<SearchShape> searchShape(std::string_view formula, const DrawnShape& drawn);
+
 // Traces the formula into `program`, reusing its storage. False when the formula's text needs
 // the evaluator's cleaning first (bytes beyond ASCII, blanks, tabs or quotes): such formulas go
 // through the text evaluator. Formulas of the random generator's shape copy the steps traced

@@ -13,6 +13,20 @@ std::optional<std::string> RandomFormulaFeed::formula(std::uint64_t, int worker)
     return m_sources.at(static_cast<std::size_t>(worker)).randomFormula();
 }
 
+bool FormulaFeed::draw(std::uint64_t sequence, int worker, DrawnFormula& into) {
+    std::optional<std::string> text = formula(sequence, worker);
+    if (!text)
+        return false;
+    into.text = std::move(*text);
+    into.shaped = false;
+    return true;
+}
+
+bool RandomFormulaFeed::draw(std::uint64_t, int worker, DrawnFormula& into) {
+    m_sources.at(static_cast<std::size_t>(worker)).randomFormula(into);
+    return true;
+}
+
 std::optional<std::string> FormulaListFeed::formula(std::uint64_t sequence, int) {
     if (sequence >= m_formulas.size())
         return std::nullopt;

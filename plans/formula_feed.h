@@ -20,6 +20,9 @@ class FormulaFeed {
     // for worker `worker` (0 .. workers − 1); nullopt when the feed is used up. Workers ask at
     // the same time, each with its own worker number.
     virtual std::optional<std::string> formula(std::uint64_t sequence, int worker) = 0;
+    // The same formula into `into`, with its shape where the feed draws it: false when the feed
+    // is used up. What a search worker calls; by default from formula().
+    virtual bool draw(std::uint64_t sequence, int worker, DrawnFormula& into);
 };
 
 // Endless random formulas; each worker draws from its own source and generator stream.
@@ -31,6 +34,7 @@ class RandomFormulaFeed final : public FormulaFeed {
 
     void prepare(int workers) override;
     std::optional<std::string> formula(std::uint64_t sequence, int worker) override;
+    bool draw(std::uint64_t sequence, int worker, DrawnFormula& into) override;
 
   private:
     RandomFormulaSource::TickSource m_tick = monotonicMilliseconds;

@@ -5,6 +5,8 @@
 #include "plans/holdout.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 
 namespace ql {
 
@@ -23,15 +25,31 @@ int searchThreadCount(int workers) {
 class SearchWorker {
   public:
     SearchWorker(SearchHost& host, const SearchRequest& request, FormulaFeed& feed, FoundRowMerge& merge,
-                 std::atomic<std::uint64_t>& sequence, const std::atomic<bool>& stop, int first, int step,
+                 std::atomic<std::uint64_t>& sequence, const std::atomic<bool>& failed, int first, int step,
                  int workers)
-        : m_host(host), m_request(request), m_feed(feed), m_merge(merge), m_sequence(sequence), m_stop(stop),
-          m_first(first), m_step(step), m_workers(workers), m_number(first), m_rule(request.planType, {}) {}
+        : m_host(host), m_request(request), m_feed(feed), m_merge(merge), m_sequence(sequence),
+          m_failed(failed), m_first(first), m_step(step), m_workers(workers), m_number(first),
+          m_rule(request.planType, {}) {}
 
-    std::uint64_t run() {
+    // Tests formulas until `stop`, the failure of another worker, the settings or the list end it;
+    // counts them in `tested`, also when it throws.
+    void run(const std::atomic<bool>& stop, std::uint64_t& tested) {
+        // Counted here and stored once: the workers' counts stand side by side in memory.
+        std::uint64_t count = 0;
+        try {
+            testFormulas(stop, count);
+        } catch (...) {
+            tested = count;
+            throw;
+        }
+        tested = count;
+    }
+
+  private:
+    void testFormulas(const std::atomic<bool>& stop, std::uint64_t& tested) {
         static const std::vector<GridRow> kNoRows;
-        std::uint64_t tested = 0;
-        while (!m_stop.load(std::memory_order_relaxed) && !m_merge.limitReached()) {
+        while (!stop.load(std::memory_order_relaxed) && !m_failed.load(std::memory_order_relaxed) &&
+               !m_merge.limitReached()) {
             m_host.refreshSettings(m_settings, m_settingsSeen);
             const SearchSettings& settings = m_settings;
             if (!settings.running)
@@ -42,13 +60,13 @@ class SearchWorker {
                 m_endSequence = m_nextSequence + kSequenceRun;
             }
             const std::uint64_t sequence = m_nextSequence++;
-            std::optional<std::string> formula = m_feed.formula(sequence, m_number);
+            const bool drawn = m_feed.draw(sequence, m_number, m_formula);
             m_number = m_number + m_step < m_workers ? m_number + m_step : m_first;
-            if (!formula) {
+            if (!drawn) {
                 m_outcomes.push_back({sequence, std::nullopt, std::nullopt});
                 break;
             }
-            m_host.formulaTested(*formula);
+            m_host.formulaTested(m_formula.text);
             const std::vector<GridRow>& rows = settings.rows ? *settings.rows : kNoRows;
             if (settings.pairText != m_pairText || settings.rows != m_rows || !m_rowTestsReady) {
                 m_pairText = settings.pairText;
@@ -63,17 +81,17 @@ class SearchWorker {
             if (m_request.path == FormulaPath::Block) {
                 if (!m_blocks)
                     m_blocks.emplace(rows);
-                m_blocks->formula().assign(*formula);
+                m_blocks->formula().assign(m_formula);
                 const Verification verification =
                     verifyFormula(*m_blocks, settings.startItem, m_rule, settings.codeCount,
                                   settings.periodLength, settings.threshold, m_rowTests);
                 if (reachesThreshold(verification, settings.threshold)) {
-                    row = foundRow(std::move(*formula), verification);
+                    row = foundRow(m_formula.text, verification); // its text copied for a listed row only
                     if (settings.holdoutDraws > 0)
                         addHoldout(*row, PreparedFormula(row->formula), rows, settings);
                 }
             } else {
-                const PreparedFormula prepared(std::move(*formula), m_request.path);
+                const PreparedFormula prepared(m_formula.text, m_request.path);
                 const Verification verification =
                     verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
                                   settings.periodLength, settings.threshold, m_rowTests);
@@ -94,10 +112,8 @@ class SearchWorker {
         for (; m_nextSequence < m_endSequence; ++m_nextSequence)
             m_outcomes.push_back({m_nextSequence, std::nullopt, std::nullopt});
         hand(m_outcomes);
-        return tested;
     }
 
-  private:
     // A worker takes this many consecutive formulas of the sequence at a time and hands their
     // outcomes to the merge together: one turn of the shared counter and of the merge's lock for
     // them all, which two workers would otherwise take turns at with every formula.
@@ -123,7 +139,7 @@ class SearchWorker {
     FormulaFeed& m_feed;
     FoundRowMerge& m_merge;
     std::atomic<std::uint64_t>& m_sequence;
-    const std::atomic<bool>& m_stop;
+    const std::atomic<bool>& m_failed; // another worker failed
     const int m_first;
     const int m_step;
     const int m_workers;
@@ -140,6 +156,8 @@ class SearchWorker {
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_endSequence = 0;
     std::vector<FoundRowMerge::Outcome> m_outcomes;
+    // The formula under test, its storage kept from one to the next.
+    DrawnFormula m_formula;
     // This worker's snapshot of the settings, as refreshSettings keeps it.
     SearchSettings m_settings;
     std::uint64_t m_settingsSeen = 0;
@@ -164,19 +182,42 @@ std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
     std::atomic<std::uint64_t> sequence{0};
     const int threads = searchThreadCount(workers);
     std::vector<std::uint64_t> tested(static_cast<std::size_t>(threads), 0);
+    // A worker that fails (memory ran out, a host that threw) stops the others at their next
+    // formula; the search ends as if stopped, with every row listed before, and then throws.
+    std::atomic<bool> stopOrFailed{false};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto fail = [&] {
+        const std::lock_guard lock(failureMutex);
+        if (!failure)
+            failure = std::current_exception();
+        stopOrFailed.store(true, std::memory_order_relaxed);
+    };
+    const auto runWorker = [&](int thread) {
+        try {
+            SearchWorker worker(host, request, *feed, merge, sequence, stopOrFailed, thread, threads,
+                                workers);
+            worker.run(stop, tested[static_cast<std::size_t>(thread)]);
+        } catch (...) {
+            fail();
+        }
+    };
     {
         std::vector<std::jthread> helpers;
-        for (int thread = 1; thread < threads; ++thread)
-            helpers.emplace_back([&, thread] {
-                tested[static_cast<std::size_t>(thread)] =
-                    SearchWorker(host, request, *feed, merge, sequence, stop, thread, threads, workers).run();
-            });
-        tested[0] = SearchWorker(host, request, *feed, merge, sequence, stop, 0, threads, workers).run();
+        try {
+            for (int thread = 1; thread < threads; ++thread)
+                helpers.emplace_back(runWorker, thread);
+        } catch (...) {
+            fail(); // a thread that could not start: the helpers started end at once
+        }
+        runWorker(0);
     }
     std::uint64_t total = 0;
     for (const std::uint64_t count : tested)
         total += count;
     host.searchEnded(total);
+    if (failure)
+        std::rethrow_exception(failure);
     return total;
 }
 

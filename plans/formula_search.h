@@ -33,7 +33,9 @@ int searchWorkerCount(int threads);
 
 // One whole search on this thread and its helpers: searchStarted, then the workers test formulas
 // until the settings' run flag, `stop` or the list limit ends them (each checked before every
-// formula) or the feed is used up; then searchEnded. Returns the number of formulas tested.
+// formula) or the feed is used up; then searchEnded. Returns the number of formulas tested. When a
+// worker throws, the others end at their next formula, searchEnded is called with the rows listed
+// before kept, and the first failure is thrown on.
 std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request, const std::atomic<bool>& stop);
 
 // Owns the search of one window. Starting while a stopped search still finishes its formulas

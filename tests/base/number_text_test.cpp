@@ -52,6 +52,32 @@ TEST(WriteSingle, ShortestFormThatReadsBackToTheSameFloat) {
     EXPECT_EQ(writeSingle(75.0f), "75");
 }
 
+// Written into a caller's buffer, the text is the same, with no trailing zeros and no "-0", and
+// the longest floats fit the room it asks for.
+TEST(WriteSingle, IntoABufferTheSameTextWithinItsRoom) {
+    const struct {
+        float value;
+        const char* expected;
+    } cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "0"},
+        {0.5f, "0.5"},
+        {1e10f, "10000000000"},
+        {-2.25f, "-2.25"},
+        {std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001"},
+        {-std::numeric_limits<float>::max(), "-340282346638528859811704183484516925440"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+        {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+    };
+    for (const auto& c : cases) {
+        char buffer[kSingleTextBytes];
+        char* end = writeSingleTo(buffer, c.value);
+        EXPECT_EQ(std::string(buffer, end), c.expected);
+        EXPECT_EQ(writeSingle(c.value), c.expected);
+    }
+}
+
 TEST(Tolerance, ComparisonsAllowOneTenMillionth) {
     EXPECT_TRUE(atLeast(1.0, 1.00000005));
     EXPECT_FALSE(atLeast(1.0, 1.0000002));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,18 +53,31 @@ TEST(HeldOutput, GivesBackEveryWriteInOrderAcrossBlocks) {
     EXPECT_EQ(both.str(), "first then");
 }
 
+// Rows made for the tests: formulas of varying length, so that lines cross blocks anywhere.
+FoundRow numberedRow(int i) {
+    FoundRow row;
+    row.formula = "A+" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), 'B');
+    row.codes = "01234";
+    row.accuracy = 90.5f;
+    row.openDraws = i % 4;
+    row.missStreak = i;
+    return row;
+}
+
+std::string newestFirst(const std::vector<std::string>& lines) {
+    std::string text;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        text += *line;
+    return text;
+}
+
 // The search's rows go out newest first, also when they fill several blocks.
 TEST(FoundLines, WritesEveryRowNewestFirstAcrossBlocks) {
     FoundLines lines;
     std::vector<std::string> expected;
     std::size_t bytes = 0;
     for (int i = 0; bytes < 3 * OutputBlock::kBytes; ++i) {
-        FoundRow row;
-        row.formula = "A+" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), 'B');
-        row.codes = "01234";
-        row.accuracy = 90.5f;
-        row.openDraws = i % 4;
-        row.missStreak = i;
+        const FoundRow row = numberedRow(i);
         lines.add(row);
         std::string line;
         appendRowLine(line, row);
@@ -70,12 +85,80 @@ TEST(FoundLines, WritesEveryRowNewestFirstAcrossBlocks) {
         expected.push_back(line);
     }
     ASSERT_EQ(lines.count(), expected.size());
-    std::string newestFirst;
-    for (auto line = expected.rbegin(); line != expected.rend(); ++line)
-        newestFirst += *line;
     std::ostringstream written;
     lines.writeNewestFirst(written);
-    EXPECT_EQ(written.str(), newestFirst);
+    EXPECT_EQ(written.str(), newestFirst(expected));
+}
+
+// With room in memory for fewer blocks than the rows fill, the older blocks go to the temporary
+// file, and the lines still go out newest first, byte for byte.
+TEST(FoundLines, BeyondTheirBoundGoToATemporaryFileAndStillComeOutNewestFirst) {
+    for (const std::size_t heldBlocks : {1u, 2u}) {
+        SCOPED_TRACE(heldBlocks);
+        FoundLines lines(false, heldBlocks * OutputBlock::kBytes);
+        std::vector<std::string> expected;
+        std::size_t bytes = 0;
+        for (int i = 0; bytes < 5 * OutputBlock::kBytes + 12345; ++i) {
+            const FoundRow row = numberedRow(i);
+            lines.add(row);
+            std::string line;
+            appendRowLine(line, row);
+            bytes += line.size();
+            expected.push_back(line);
+        }
+        EXPECT_GE(lines.spilledBytes(), (4 - heldBlocks) * OutputBlock::kBytes);
+        EXPECT_LE(lines.spilledBytes(), bytes - OutputBlock::kBytes * (heldBlocks - 1));
+        std::ostringstream written;
+        lines.writeNewestFirst(written);
+        EXPECT_EQ(written.str(), newestFirst(expected));
+    }
+}
+
+// Where no temporary file can be made, the row that needs one is refused with the reason, and the
+// rows added before it all still go out.
+TEST(FoundLines, ARowThatFindsNoRoomIsRefusedAndTheRowsBeforeItStay) {
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", "/nonexistent-folder-for-rows", 1);
+    FoundLines lines(false, OutputBlock::kBytes);
+    std::vector<std::string> expected;
+    std::string error;
+    for (int i = 0; error.empty(); ++i) {
+        const FoundRow row = numberedRow(i);
+        try {
+            lines.add(row);
+        } catch (const std::runtime_error& failure) {
+            error = failure.what();
+            break;
+        }
+        std::string line;
+        appendRowLine(line, row);
+        expected.push_back(line);
+    }
+    if (before)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(error.rfind("cannot make a temporary file in /nonexistent-folder-for-rows: ", 0), 0u) << error;
+    EXPECT_EQ(lines.count(), expected.size());
+    std::ostringstream written;
+    lines.writeNewestFirst(written);
+    EXPECT_EQ(written.str(), newestFirst(expected));
+}
+
+// A row's line is its eight column texts as the list shows them, joined by tabs.
+TEST(FoundLines, ALineIsTheRowsColumnTexts) {
+    FoundRow row = numberedRow(7);
+    row.accuracy = 2.0f / 3.0f * 100.0f;
+    row.maxHitStreak = -5;
+    row.hitStreak = 2147483647;
+    row.maxMissStreak = -2147483647 - 1;
+    std::string expected;
+    for (int column = 0; column < kFoundColumns; ++column)
+        expected += row.columnText(column) + (column + 1 < kFoundColumns ? "\t" : "\n");
+    std::string line = "kept ";
+    appendRowLine(line, row);
+    EXPECT_EQ(line, "kept " + expected);
 }
 
 } // namespace

@@ -51,8 +51,9 @@ std::string readAll(int fd) {
 // engine stops reading.
 // `asNobody`: root's engine runs as the user nobody, for whom a file of root's with mode 0444 is
 // read-only as for anyone but root.
+// `inChild`: run in the child before the engine starts (a limit, an environment variable).
 EngineRun runEngine(const std::vector<std::string>& arguments, const std::function<void(int fd)>& feed,
-                    bool asNobody = false) {
+                    bool asNobody = false, const std::function<void()>& inChild = {}) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
         return {};
@@ -65,6 +66,8 @@ EngineRun runEngine(const std::vector<std::string>& arguments, const std::functi
             ::close(fd);
         if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(126);
+        if (inChild)
+            inChild();
         std::vector<char*> argv{const_cast<char*>(QL_ENGINE_PROGRAM)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -254,6 +257,100 @@ TEST(EngineInput, AHistoryJustWithinTheBoundsIsTaken) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out, "");
     EXPECT_LT(run.peakKb, kPeakLimitKb);
+}
+
+// The address-space limit `prlimit --as` sets, for the engine about to start.
+std::function<void()> addressSpaceLimit(rlim_t bytes, const char* tmpdir = nullptr) {
+    return [bytes, tmpdir] {
+        const rlimit limit{bytes, bytes};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(125);
+        if (tmpdir)
+            ::setenv("TMPDIR", tmpdir, 1);
+    };
+}
+
+// Every line of a search's output: the eight columns of a found row.
+bool allFoundRows(const std::string& out) {
+    std::size_t begin = 0;
+    while (begin < out.size()) {
+        const std::size_t end = out.find('\n', begin);
+        if (end == std::string::npos || std::count(out.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                   out.begin() + static_cast<std::ptrdiff_t>(end), '\t') != 7)
+            return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+constexpr rlim_t kAddressSpace = rlim_t{100} << 20;
+const std::vector<std::string> kEveryFormulaSearch = {"search", "--threshold", "0",        "--threads",
+                                                      "2",      "--type",      "五星计划", "--start-item",
+                                                      "6",      "--periods",   "1"};
+
+std::vector<std::string> withSeconds(std::vector<std::string> arguments, const char* seconds) {
+    arguments.insert(arguments.end(), {"--seconds", seconds});
+    return arguments;
+}
+
+// A search that lists every formula, under 100 MB of address space as `prlimit --as` gives it
+// (which the engine needs 40 MB of before it lists a row), ends as asked with every row written:
+// far more rows than it ever held, which went to a temporary file in between.
+TEST(EngineInput, ASearchListingEveryFormulaRunsInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
+    const EngineRun run = runEngine(withSeconds(kEveryFormulaSearch, "6"), fileContent(history), false,
+                                    addressSpaceLimit(kAddressSpace));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(allFoundRows(run.out));
+    EXPECT_GT(run.out.size(), static_cast<std::size_t>(run.peakKb) * 1024) << "no more rows than memory held";
+    EXPECT_LT(run.peakKb, kPeakLimitKb);
+}
+
+// A search whose rows can go neither into memory nor into a temporary file writes the rows it
+// holds, then one error line that says why and how many rows it could not write.
+TEST(EngineInput, ASearchThatCannotHoldItsRowsWritesThoseFoundBeforeItsErrorLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
+    const EngineRun run = runEngine(withSeconds(kEveryFormulaSearch, "60"), fileContent(history), false,
+                                    addressSpaceLimit(kAddressSpace, "/nonexistent-folder-for-rows"));
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string rows = std::to_string(std::count(run.out.begin(), run.out.end(), '\n'));
+    EXPECT_EQ(
+        run.err.rfind("error: cannot make a temporary file in /nonexistent-folder-for-rows: No such file or "
+                      "directory; ",
+                      0),
+        0u)
+        << run.err;
+    EXPECT_NE(run.err.find(" found rows after the " + rows + " written were not written\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.out, "");
+    EXPECT_TRUE(allFoundRows(run.out));
+}
+
+// A search over given formulas (no deadline) whose workers cannot all start, the address space
+// being too small for their stacks, ends at once with one error line instead of waiting for a
+// search that never ran.
+TEST(EngineInput, ASearchWhoseWorkersCannotStartEndsWithOneErrorLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const ql::testing::TempFolder scratch;
+    const std::string formulas = (scratch.path() / "formulas.txt").string();
+    std::ofstream(formulas) << "A+B\n12*C\n";
+    const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
+    const EngineRun run = runEngine({"search", "--formulas", formulas, "--threads", "64", "--threshold", "0"},
+                                    fileContent(history), false, addressSpaceLimit(rlim_t{85} << 20));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 // Commands that only read open the record file read-only: a file the user may not change lists

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -161,6 +162,36 @@ TEST(RandomFormula, SameTicksGiveTheSameFormulasThroughTheDefaultGenerator) {
     RandomFormulaSource second([] { return 42u; }, makeDefaultGenerator());
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(first.randomFormula(), second.randomFormula());
+}
+
+// A formula drawn with its shape is the very formula (text) the same draws give as text, and its
+// shape is exactly the one the search reads from that text: the same runs, weights, lengths and
+// the steps traced for the same operators. Both sources count their ticks the same way.
+TEST(RandomFormula, DrawnWithItsShapeItIsTheTextAndTheShapeReadFromIt) {
+    std::uint32_t textTick = 7;
+    std::uint32_t drawnTick = 7;
+    RandomFormulaSource asText([&] { return textTick += 3; }, makeDefaultGenerator(1));
+    RandomFormulaSource drawn([&] { return drawnTick += 3; }, makeDefaultGenerator(1));
+    DrawnFormula formula;
+    formula.text = "left over from an earlier formula";
+    for (int i = 0; i < 200000; ++i) {
+        const std::string text = asText.randomFormula();
+        drawn.randomFormula(formula);
+        ASSERT_EQ(formula.text, text);
+        ASSERT_TRUE(formula.shaped);
+        const std::optional<SearchShape> read = searchShape(text);
+        const std::optional<SearchShape> fromDraw = searchShape(formula.text, formula.shape);
+        ASSERT_TRUE(read && fromDraw) << text;
+        ASSERT_EQ(fromDraw->steps, read->steps) << text;
+        ASSERT_EQ(fromDraw->text, read->text);
+        ASSERT_EQ(fromDraw->lengths, read->lengths) << text;
+        for (std::size_t run = 0; run < SearchShape::kMostRuns; ++run) {
+            ASSERT_EQ(fromDraw->runs[run].number, read->runs[run].number) << text << " run " << run;
+            ASSERT_EQ(fromDraw->runs[run].weights, read->runs[run].weights) << text << " run " << run;
+            ASSERT_EQ(fromDraw->runs[run].drawDependent, read->runs[run].drawDependent)
+                << text << " run " << run;
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,13 @@ class FakeHost final : public SearchHost {
         const std::lock_guard lock(m_mutex);
         tested.emplace_back(formula);
     }
-    void rowFound(FoundRow row) override { rows.push_back(std::move(row)); }
+    // The row at this place (1 the first) and those after it are refused.
+    std::optional<std::size_t> refuseRowsFrom;
+    void rowFound(FoundRow row) override {
+        if (refuseRowsFrom && rows.size() + 1 >= *refuseRowsFrom)
+            throw std::length_error("refused");
+        rows.push_back(std::move(row));
+    }
     void limitReached(ListEnd end) override {
         ++limits;
         limitKind = end;
@@ -178,6 +185,29 @@ TEST(FormulaSearch, ListLimitCountsRowsOfAllWorkers) {
         EXPECT_EQ(host.limits, 1) << threads;
         for (std::size_t i = 0; i < host.rows.size(); ++i)
             EXPECT_EQ(host.rows[i].formula, "1" + std::to_string(3 * i)) << threads;
+    }
+}
+
+// A worker that fails (here its host refuses the 10th row) stops every worker at its next
+// formula; the search ends with the rows listed before and then throws the failure on.
+TEST(FormulaSearch, AWorkersFailureEndsTheSearchWithTheRowsBeforeAndIsThrownOn) {
+    std::vector<std::string> script;
+    for (int i = 0; i < 100000; ++i)
+        script.push_back("1" + std::to_string(i));
+    for (const int threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        FakeHost host;
+        host.current.codeCount = 1;
+        host.current.periodLength = 1;
+        host.current.threshold = 100;
+        host.refuseRowsFrom = 10;
+        auto feed = std::make_shared<ScriptFeed>(script);
+        EXPECT_THROW(runScript(host, feed, "1111", threads), std::length_error);
+        ASSERT_EQ(host.rows.size(), 9u);
+        for (std::size_t i = 0; i < host.rows.size(); ++i)
+            EXPECT_EQ(host.rows[i].formula, "1" + std::to_string(i));
+        EXPECT_LT(feed->served.load(), 5000); // far from the script's end
+        EXPECT_GT(host.endedWith, 0u);
     }
 }
 
