@@ -10,6 +10,7 @@
 
 #include "generated_draws.h"
 
+#include "base/ascii_digit.h"
 #include "formula/block_formula.h"
 #include "formula/formula_codes.h"
 #include "formula/formula_digits.h"
@@ -201,7 +202,7 @@ class StackMachine {
                 ++end;
             double weight = 1;
             for (std::size_t k = end; k-- > i; weight *= 10) {
-                if (formula[k] >= '0' && formula[k] <= '9')
+                if (ql::isDigit(formula[k]))
                     literal.constant += weight * (formula[k] - '0');
                 else
                     literal.weights[static_cast<std::size_t>(formula[k] - 'A')] += weight;
@@ -458,9 +459,10 @@ void printRowUse() {
     const auto rows = twoHundredDraws();
     constexpr int kFormulas = 20000;
     const ql::SearchSettings settings;
-    std::printf("\nrows a formula on the block path (%d formulas, 期数 %g, 码数 %d, threshold %g)\n", kFormulas,
-                settings.periodLength, settings.codeCount, settings.threshold);
-    std::printf("%-12s %6s %8s %12s %10s %8s\n", "search", "window", "blocks", "worked out", "read", "read %");
+    std::printf("\nrows a formula on the block path (%d formulas, 期数 %g, 码数 %d, threshold %g)\n",
+                kFormulas, settings.periodLength, settings.codeCount, settings.threshold);
+    std::printf("%-12s %6s %8s %12s %10s %8s\n", "search", "window", "blocks", "worked out", "read",
+                "read %");
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const ql::FamilyRule rule(kind, {});
@@ -475,7 +477,9 @@ void printRowUse() {
                                   settings.threshold, tests);
             }
             const ql::BlockReplay::Usage use = replay.usage();
-            const auto perFormula = [](std::uint64_t count) { return static_cast<double>(count) / kFormulas; };
+            const auto perFormula = [](std::uint64_t count) {
+                return static_cast<double>(count) / kFormulas;
+            };
             std::printf("%-12s %6d %8.2f %12.1f %10.1f %7.0f%%\n", kind, window - 3, perFormula(use.blocks),
                         perFormula(use.rowsWorkedOut), perFormula(use.rowsRead),
                         100.0 * static_cast<double>(use.rowsRead) / static_cast<double>(use.rowsWorkedOut));
