@@ -1,0 +1,64 @@
+#include "base/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+namespace ql {
+
+namespace {
+
+// The program's name and every subcommand taken so far, outermost first.
+std::string commandPath(const CLI::App& app) {
+    std::string path = app.get_name();
+    const CLI::App* at = &app;
+    for (;;) {
+        const std::vector<CLI::App*> taken = at->get_subcommands();
+        if (taken.empty())
+            return path;
+        at = taken.front();
+        path += ' ';
+        path += at->get_name();
+    }
+}
+
+void addVersionFlags(CLI::App& app, const std::string& versionLine) {
+    app.set_version_flag("--version", versionLine, "Print the program's name and version and exit");
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        addVersionFlags(*sub, versionLine);
+}
+
+} // namespace
+
+void finishCommandLine(CLI::App& app, const std::string& versionLine) {
+    addVersionFlags(app, versionLine);
+    app.get_formatter()->column_width(34);
+}
+
+std::string wrongCallLine(std::string_view reason, std::string_view command) {
+    std::string line = "error: ";
+    line += reason;
+    line += " (";
+    line += command;
+    line += ": run '";
+    line += command;
+    line += " --help')\n";
+    return line;
+}
+
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
+                                    std::ostream& err) {
+    try {
+        app.parse(argc, argv);
+        return std::nullopt;
+    } catch (const CLI::CallForHelp& shown) {
+        return app.exit(shown, out, err);
+    } catch (const CLI::CallForAllHelp& shown) {
+        return app.exit(shown, out, err);
+    } catch (const CLI::CallForVersion& shown) {
+        return app.exit(shown, out, err);
+    } catch (const CLI::ParseError& wrong) {
+        err << wrongCallLine(wrong.what(), commandPath(app)) << std::flush;
+        return kWrongCallExit;
+    }
+}
+
+} // namespace ql
