@@ -55,6 +55,14 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
         return app.exit(shown, out, err);
     } catch (const CLI::CallForVersion& shown) {
         return app.exit(shown, out, err);
+    } catch (const CLI::RequiredError& wrong) {
+        // A word that names no subcommand where one is needed: say so rather than "required".
+        const std::vector<std::string> left = app.remaining();
+        const std::string reason = app.get_subcommands().empty() && !left.empty()
+                                       ? "unknown subcommand '" + left.front() + "'"
+                                       : std::string(wrong.what());
+        err << wrongCallLine(reason, commandPath(app)) << std::flush;
+        return kWrongCallExit;
     } catch (const CLI::ParseError& wrong) {
         err << wrongCallLine(wrong.what(), commandPath(app)) << std::flush;
         return kWrongCallExit;
