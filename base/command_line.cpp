@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 namespace ql {
 
 namespace {
@@ -59,6 +61,18 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
         // A word that names no subcommand where one is needed: say so rather than "required".
         const std::vector<std::string> left = app.remaining();
         const std::string reason = app.get_subcommands().empty() && !left.empty()
+                                       ? "unknown subcommand '" + left.front() + "'"
+                                       : std::string(wrong.what());
+        err << wrongCallLine(reason, commandPath(app)) << std::flush;
+        return kWrongCallExit;
+    } catch (const CLI::ExtrasError& wrong) {
+        // Only words, no options, left over where a subcommand could stand: the first names none.
+        const std::vector<std::string> left = app.remaining();
+        const bool words = std::none_of(left.begin(), left.end(),
+                                        [](const std::string& word) { return word.starts_with('-'); });
+        const std::string reason = app.get_subcommands().empty() &&
+                                           !app.get_subcommands([](CLI::App*) { return true; }).empty() &&
+                                           !left.empty() && words
                                        ? "unknown subcommand '" + left.front() + "'"
                                        : std::string(wrong.what());
         err << wrongCallLine(reason, commandPath(app)) << std::flush;

@@ -26,7 +26,7 @@ int runOmission(const Invocation& call, Io& io) {
     const std::string caption = call.value("--selection", "");
     const std::optional<OmissionSelection> selection = omissionSelectionByCaption(caption);
     if (!selection)
-        throw WrongCall("unknown selection '" + caption +
+        throw WrongCall("--selection: unknown selection '" + caption +
                         "' (个位, 十位, 百位, 千位, 万位, 后一分析, 后二分析, 后三分析, 后四分析, 五星分析)");
     // The window's count box starts with "100".
     const std::string count = call.value("--count", "100");
@@ -92,7 +92,7 @@ int runChart(const Invocation& call, Io& io) {
     const std::string kindName = call.value("--kind", "");
     const std::optional<TrendChartKind> kind = trendChartKind(kindName);
     if (!kind)
-        throw WrongCall("unknown chart kind '" + kindName + "' (后一, 后二, 后三, 后四 or 五星)");
+        throw WrongCall("--kind: unknown chart kind '" + kindName + "' (后一, 后二, 后三, 后四 or 五星)");
 #if !defined(QL_HAVE_CANVAS)
     if (call.has("--png"))
         throw WrongCall("--png needs the Qt Gui canvas, which this build lacks");

@@ -36,8 +36,6 @@ void writeFavourites(const std::vector<Favourite>& favourites, Io& io) {
 }
 
 int runAdd(const Invocation& call, TableStore& store, Io& io) {
-    if (!call.has("--kind") || !call.has("--formula"))
-        throw WrongCall("favourite add needs --kind and --formula");
     Favourite favourite;
     favourite.formula = call.value("--formula", "");
     favourite.periods = call.value("--periods", "4");
@@ -90,6 +88,8 @@ int runFavourite(const Invocation& call, Io& io) {
     const std::string& path = call.argument(1, "FILE");
     if (action != "add" && action != "list" && action != "delete")
         throw WrongCall("unknown favourite action '" + action + "' (add, list or delete)");
+    if (action == "add" && (!call.has("--kind") || !call.has("--formula")))
+        throw WrongCall("favourite add needs --kind and --formula");
     TableStore store;
     openStore(store, path, action == "list" ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
     if (action == "add")

@@ -60,7 +60,7 @@ PlanOptions readPlanOptions(const Invocation& call, const History& history) {
     PlanOptions options;
     options.type = call.value("--type", "个位计划");
     if (!knownPlanType(options.type))
-        throw WrongCall("unknown plan type '" + options.type + "'");
+        throw WrongCall("--type: unknown plan type '" + options.type + "'");
     options.pair = call.value("--pair", options.type);
     options.formula = call.value("--formula", "ABCDE");
     acceptedFormula(options.formula, "--formula");
