@@ -22,16 +22,21 @@ std::string commandPath(const CLI::App& app) {
     }
 }
 
-void addVersionFlags(CLI::App& app, const std::string& versionLine) {
-    app.set_version_flag("--version", versionLine, "Print the program's name and version and exit");
+void addVersionFlags(CLI::App& app, const std::string& versionLine, bool listed) {
+    CLI::Option* version =
+        app.set_version_flag("--version", versionLine, "Print the program's name and version and exit");
+    // A subcommand takes --version as well; its help lists only what is its own.
+    if (!listed)
+        version->group("");
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
-        addVersionFlags(*sub, versionLine);
+        addVersionFlags(*sub, versionLine, false);
 }
 
 } // namespace
 
 void finishCommandLine(CLI::App& app, const std::string& versionLine) {
-    addVersionFlags(app, versionLine);
+    addVersionFlags(app, versionLine, true);
+    app.set_help_all_flag("--help-all", "Print the help of the program and every subcommand and exit");
     app.get_formatter()->column_width(34);
 }
 

@@ -21,7 +21,8 @@ inline constexpr int kWrongCallExit = 2;
 std::string wrongCallLine(std::string_view reason, std::string_view command);
 
 // Gives `app` and every subcommand added so far "--version" (printing `versionLine`) beside
-// "--help", and the help layout all programs share. Called once the subcommands are in place.
+// "--help", `app` "--help-all" (what the manual pages are made from), and the help layout all
+// programs share. Called once the subcommands are in place.
 void finishCommandLine(CLI::App& app, const std::string& versionLine);
 
 // Parses the arguments into what `app` binds. nullopt when the program goes on; otherwise the
