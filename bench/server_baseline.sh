@@ -6,15 +6,16 @@
 # falls on both alike) and prints every figure's ratio, today's over the old front's, beside each
 # page's ratio to the trivial page /health on the same server.
 #   bench/server_baseline.sh [build folder of today's tree, default build/release]
-# Environment: ROUNDS (default 2), SECONDS_PER_FIGURE (default 3).
+# Environment: ROUNDS (default 2), SECONDS_PER_FIGURE (default 3), BASELINE (the commit to compare
+# with instead of the hand-written front's, e.g. the last merged one before a change to the front).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 rounds=${ROUNDS:-2}
 seconds=${SECONDS_PER_FIGURE:-3}
-# The last commit of the hand-written front (epoll, its own request reader).
-baseline=faa7380
+# By default the last commit of the hand-written front (epoll, its own request reader).
+baseline=${BASELINE:-faa7380}
 
 scratch=$(mktemp -d)
 pids=()
@@ -70,7 +71,7 @@ best() {
     awk -F'|' '{ if (!($1 in rate) || $2 + 0 > rate[$1] + 0) { rate[$1] = $2; floor[$1] = $3 } }
         END { for (k in rate) print k "|" rate[k] "|" floor[k] }' "$scratch/$1.txt" | sort
 }
-echo "qingluan-server, today's front against the hand-written front of $baseline: $(nproc) cores, 20 clients,"
+echo "qingluan-server, today's front against the front of $baseline: $(nproc) cores, 20 clients,"
 echo "each figure of both in turn, best of $rounds rounds of $seconds s"
 printf '%-22s %-11s %11s %11s %9s %16s %16s\n' page mode "old req/s" "new req/s" "new/old" "old to /health" "new to /health"
 join -t '|' <(best old) <(best new) | while IFS='|' read -r key oldRate oldHealth newRate newHealth; do

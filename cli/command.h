@@ -39,6 +39,7 @@ struct OptionSpec {
 struct PositionalSpec {
     std::string_view name; // "EXPR"
     std::string_view help;
+    bool optional = false; // shown as "[N]" in the forms
 };
 
 // The arguments after the subcommand's name, split into positionals and options.

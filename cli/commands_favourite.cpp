@@ -108,7 +108,7 @@ const RegisterCommand favourite{
      "Add, list or delete the favourite formulas of a record file",
      {{"ACTION", "add, list or delete"},
       {"FILE", "The record file"},
-      {"RECORD", "delete: the record number"}},
+      {"RECORD", "delete: the record number", true}},
      {{"--kind", true, "The plan kind (add: needed; list, delete --all: only this kind)", {}, "KIND"},
       {"--formula", true, "add: the formula", {}, "F"},
       {"--periods", true, "add: the period length", "4", "P"},

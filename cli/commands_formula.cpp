@@ -59,7 +59,7 @@ const RegisterCommand digits{
      runDigits}};
 const RegisterCommand randomFormulaCommand{{"random-formula",
                                             "Print random formulas, one a line",
-                                            {{"N", "How many (0 to 1000000; default 1)"}},
+                                            {{"N", "How many (0 to 1000000; default 1)", true}},
                                             {},
                                             runRandomFormula}};
 

@@ -1,14 +1,18 @@
 // plan, verify and search: a plan run with its publication text, one formula's verification and
-// the formula search, all over the history on standard input.
+// the formula search, all over the history on standard input; and chance, what chance alone gives
+// a plan.
 
+#include "base/number_text.h"
 #include "cli/command.h"
 #include "cli/formula_file.h"
 #include "cli/found_lines.h"
 #include "cli/held_output.h"
 #include "cli/history_input.h"
 #include "cli/json_writer.h"
+#include "plans/chance_rate.h"
 #include "plans/formula_search.h"
 #include "plans/formula_verify.h"
+#include "plans/holdout.h"
 #include "plans/plan_kind.h"
 #include "plans/plan_run.h"
 #include "plans/plan_text.h"
@@ -36,6 +40,13 @@ const OptionSpec kPeriodsOption{"--periods", true, "The period length in draws, 
 const OptionSpec kStartItemOption{"--start-item", true,
                                   "The item index of the start-issue list (23 is 最近20期: grid row S - 3)",
                                   "23", "S"};
+const OptionSpec kHoldoutOption{"--holdout",
+                                true,
+                                "Add a ninth column: the accuracy over the H draws just before the window "
+                                "(empty when no period completes there); the history must hold them and one "
+                                "row below",
+                                {},
+                                "H"};
 
 // The options every plan subcommand shares, checked against the history.
 struct PlanOptions {
@@ -47,14 +58,6 @@ struct PlanOptions {
     int startItem = 23;
     const LotteryKind* lottery = nullptr;
 };
-
-bool knownPlanType(std::string_view type) {
-    for (const PlanKind& kind : planKinds())
-        for (const std::string_view position : kind.positions)
-            if (position == type)
-                return true;
-    return false;
-}
 
 PlanOptions readPlanOptions(const Invocation& call, const History& history) {
     PlanOptions options;
@@ -74,6 +77,21 @@ PlanOptions readPlanOptions(const Invocation& call, const History& history) {
                          std::to_string(options.startItem - 2) + ", but the history holds " +
                          std::to_string(history.rows.size()) + " rows");
     return options;
+}
+
+// The draws of --holdout (nullopt when absent), which the history must hold below the window
+// together with the row that gives their first codes.
+std::optional<int> readHoldout(const Invocation& call, const History& history, int startItem) {
+    if (!call.has("--holdout"))
+        return std::nullopt;
+    const int draws = static_cast<int>(call.integer("--holdout", 0, 1, INT_MAX));
+    const long long first = static_cast<long long>(startItem) - 2;
+    const long long last = first + draws;
+    if (static_cast<long long>(history.rows.size()) < last)
+        throw UsageError("--holdout " + std::to_string(draws) + " needs grid rows " + std::to_string(first) +
+                         " to " + std::to_string(last) + ", but the history holds " +
+                         std::to_string(history.rows.size()) + " rows");
+    return draws;
 }
 
 void writeRunJson(JsonWriter& json, const PlanRun& run, std::string_view type, const std::string& text) {
@@ -150,21 +168,24 @@ int runPlanCommand(const Invocation& call, Io& io) {
     return 0;
 }
 
-void writeRow(std::ostream& out, const FoundRow& row) {
-    std::string line;
-    appendRowLine(line, row);
-    out << line;
-}
-
 int runVerifyCommand(const Invocation& call, Io& io) {
     call.expectAtMost(0);
     const History history = readHistoryInput(io.in);
     const PlanOptions options = readPlanOptions(call, history);
+    const std::optional<int> holdout = readHoldout(call, history, options.startItem);
+    const FamilyRule rule(options.type, options.pair);
+    const PreparedFormula formula(options.formula);
     const Verification verification =
-        verifyFormula(history.rows, options.startItem, FamilyRule(options.type, options.pair),
-                      PreparedFormula(options.formula), options.codes, options.periods);
-    if (hasAccuracy(verification.counters))
-        writeRow(io.out, foundRow(options.formula, verification));
+        verifyFormula(history.rows, options.startItem, rule, formula, options.codes, options.periods);
+    if (!hasAccuracy(verification.counters))
+        return 0;
+    FoundRow row = foundRow(options.formula, verification);
+    if (holdout)
+        row.holdout = holdoutAccuracy(history.rows, options.startItem, *holdout, rule, formula, options.codes,
+                                      options.periods);
+    std::string line;
+    appendRowLine(line, row, holdout.has_value());
+    io.out << line;
     return 0;
 }
 
@@ -173,7 +194,8 @@ int runVerifyCommand(const Invocation& call, Io& io) {
 // without a clock read per formula.
 class EngineSearchHost final : public SearchHost {
   public:
-    explicit EngineSearchHost(SearchSettings settings) : m_settings(std::move(settings)) {}
+    explicit EngineSearchHost(SearchSettings settings)
+        : m_settings(std::move(settings)), m_lines(m_settings.holdoutDraws > 0) {}
 
     SearchSettings settings() override {
         SearchSettings settings = m_settings;
@@ -191,7 +213,14 @@ class EngineSearchHost final : public SearchHost {
     // The deadline has passed: no worker starts another formula.
     void expire() { m_running.store(false, std::memory_order_relaxed); }
     // Called in the order found, one at a time.
-    void rowFound(FoundRow row) override { m_lines.add(row); }
+    void rowFound(FoundRow row) override {
+        m_lines.add(row);
+        m_accuracySum += row.accuracy;
+        if (row.holdout) {
+            m_holdoutSum += *row.holdout;
+            ++m_holdoutRows;
+        }
+    }
     void searchEnded(std::uint64_t formulas) override {
         {
             const std::lock_guard lock(m_mutex);
@@ -214,11 +243,30 @@ class EngineSearchHost final : public SearchHost {
     // Read after the search has ended.
     const FoundLines& lines() const { return m_lines; }
     std::uint64_t formulas() const { return m_formulas; }
+    // What --stats adds with a hold-out: the rows listed and their mean accuracies.
+    std::string holdoutSummary() const {
+        const std::uint64_t rows = m_lines.count();
+        std::string text = "; listed " + std::to_string(rows) + " rows";
+        if (rows == 0)
+            return text;
+        const auto mean = [](double sum, std::uint64_t count) {
+            return writeNumber(roundHalfAway(sum / static_cast<double>(count), 2));
+        };
+        text += ": in-window mean " + mean(m_accuracySum, rows);
+        const std::string draws = std::to_string(m_settings.holdoutDraws);
+        if (m_holdoutRows == 0)
+            return text + ", no hold-out period completed in " + draws + " draws";
+        return text + ", hold-out mean " + mean(m_holdoutSum, m_holdoutRows) + " over " + draws + " draws (" +
+               std::to_string(m_holdoutRows) + " rows)";
+    }
 
   private:
     const SearchSettings m_settings;
     std::atomic<bool> m_running{true};
     FoundLines m_lines;
+    double m_accuracySum = 0;
+    double m_holdoutSum = 0;
+    std::uint64_t m_holdoutRows = 0;
     std::mutex m_mutex;
     std::condition_variable m_endChanged;
     bool m_ended = false;
@@ -236,6 +284,7 @@ int runSearchCommand(const Invocation& call, Io& io) {
             std::chrono::steady_clock::now() + std::chrono::seconds(call.integer("--seconds", 0, 0, 86400));
     const History history = readHistoryInput(io.in);
     const PlanOptions options = readPlanOptions(call, history);
+    const std::optional<int> holdout = readHoldout(call, history, options.startItem);
 
     SearchSettings settings;
     settings.startItem = options.startItem;
@@ -246,6 +295,7 @@ int runSearchCommand(const Invocation& call, Io& io) {
     settings.rows = std::make_shared<const std::vector<GridRow>>(history.rows);
     if (call.has("--max-rows"))
         settings.listLimit = static_cast<double>(call.integer("--max-rows", 0, 1, INT_MAX));
+    settings.holdoutDraws = holdout.value_or(0);
 
     SearchRequest request;
     request.planType = options.type;
@@ -273,10 +323,29 @@ int runSearchCommand(const Invocation& call, Io& io) {
         const double seconds = elapsed.count();
         const auto rate = seconds > 0 ? std::llround(static_cast<double>(host->formulas()) / seconds) : 0LL;
         char line[128];
-        std::snprintf(line, sizeof line, "searched %llu formulas in %.3f s (%lld formulas/s)\n",
+        std::snprintf(line, sizeof line, "searched %llu formulas in %.3f s (%lld formulas/s)",
                       static_cast<unsigned long long>(host->formulas()), seconds, rate);
-        io.err << line;
+        std::string stats = line;
+        if (const std::optional<double> chance = chanceRate(options.type, options.periods, options.codes))
+            stats += "; chance rate " + chanceRateText(*chance);
+        if (holdout)
+            stats += host->holdoutSummary();
+        io.err << stats << '\n';
     }
+    return 0;
+}
+
+int runChanceCommand(const Invocation& call, Io& io) {
+    call.expectAtMost(0);
+    if (!call.has("--type"))
+        throw WrongCall("missing option --type");
+    const std::string type = call.value("--type", "");
+    const auto periods = static_cast<int>(call.integer("--periods", 4, 1, 1000000));
+    const auto codes = static_cast<int>(call.integer("--codes", 5, 0, 1000));
+    const std::optional<double> rate = chanceRate(type, periods, codes);
+    if (!rate)
+        throw WrongCall("--type: plan type '" + type + "' has no chance rate");
+    io.out << chanceRateText(*rate) << '\n';
     return 0;
 }
 
@@ -305,7 +374,7 @@ const RegisterCommand verifyCommand{
     {"verify",
      "[history] Print the found-formula row the search would list for --formula",
      {},
-     withShared({}),
+     withShared({kHoldoutOption}),
      runVerifyCommand}};
 const RegisterCommand searchCommand{
     {"search",
@@ -317,8 +386,20 @@ const RegisterCommand searchCommand{
                  {"--threads", true, "Search workers, 1 to 1024", "every core", "N"},
                  {"--literal", false, "Evaluate with the text evaluator instead of the compiled one"},
                  {"--formulas", true, "Test exactly the formulas of FILE, one a line, then end", {}, "FILE"},
-                 {"--stats", false, "Print the formulas searched and the rate to standard error"}}),
+                 {"--stats", false,
+                  "Print one line to standard error: formulas searched and their rate, the chance rate and, "
+                  "with --holdout, the rows listed with their mean in-window and hold-out accuracy"},
+                 kHoldoutOption}),
      runSearchCommand}};
+const RegisterCommand chanceCommand{
+    {"chance",
+     "Print the accuracy (percent) a plan of type T reaches by chance alone: its N codes picked without "
+     "looking at uniform, independent draws, periods of P draws",
+     {},
+     {{"--type", true, "The plan type, as the plan-type label names it", {}, "T", true},
+      kPeriodsOption,
+      kCodesOption},
+     runChanceCommand}};
 
 } // namespace
 

@@ -34,9 +34,16 @@ FileDescriptor openRegularFile(const std::string& path) {
 
 std::vector<std::string> readFormulaFile(const std::string& path) {
     const FileDescriptor file = openRegularFile(path);
+    const auto tooLarge = [&](const std::string& what) {
+        return UsageError("the formula file " + path + " holds more than " + what +
+                          " (formula files are limited to " + std::to_string(kFormulaFileLines) +
+                          " lines and " + std::to_string(kFormulaFileBytes >> 20) + " MiB)");
+    };
+    // The bytes read are counted rather than the size the file tells, which may grow meanwhile.
+    std::size_t bytes = 0;
     std::vector<std::string> formulas;
     std::string line;
-    int number = 1;
+    std::size_t number = 1;
     const auto tooLong = [&] {
         return UsageError("the formula on line " + std::to_string(number) + " of " + path +
                           " is longer than the " + std::to_string(kFormulaLengthLimit) +
@@ -61,7 +68,13 @@ std::vector<std::string> readFormulaFile(const std::string& path) {
             throw UsageError("cannot read the formula file " + path + ": " + systemReason(errno));
         if (got == 0)
             break;
+        bytes += static_cast<std::size_t>(got);
+        if (bytes > kFormulaFileBytes)
+            throw tooLarge(std::to_string(kFormulaFileBytes) + " bytes");
         for (ssize_t i = 0; i < got; ++i) {
+            // Any byte of a line past the bound, its line break too.
+            if (number > kFormulaFileLines)
+                throw tooLarge(std::to_string(kFormulaFileLines) + " lines");
             if (piece[i] == '\n') {
                 endLine();
                 continue;

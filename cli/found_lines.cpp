@@ -1,12 +1,14 @@
 #include "cli/found_lines.h"
 
+#include "plans/plan_accuracy.h"
+
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 
 namespace ql::cli {
 
-void appendRowLine(std::string& out, const FoundRow& row) {
+void appendRowLine(std::string& out, const FoundRow& row, bool holdoutColumn) {
     // Columns 3 to 7 are counts, written as FoundRow::columnText writes them.
     char count[16];
     const auto appendCount = [&](std::int32_t value) {
@@ -22,12 +24,17 @@ void appendRowLine(std::string& out, const FoundRow& row) {
     for (const std::int32_t value :
          {row.openDraws, row.maxHitStreak, row.hitStreak, row.maxMissStreak, row.missStreak})
         appendCount(value);
+    if (holdoutColumn) {
+        out.push_back('\t');
+        if (row.holdout)
+            out += accuracyText(*row.holdout);
+    }
     out.push_back('\n');
 }
 
 void FoundLines::add(const FoundRow& row) {
     m_line.clear();
-    appendRowLine(m_line, row);
+    appendRowLine(m_line, row, m_holdoutColumn);
     if (m_line.size() > OutputBlock::kBytes)
         throw std::length_error("a found row is longer than an output block");
     if (m_blocks.empty() || m_newest.back() < m_line.size()) {

@@ -12,11 +12,13 @@
 
 namespace ql::cli {
 
-// Appends the row's eight column texts joined by "\t", then "\n".
-void appendRowLine(std::string& out, const FoundRow& row);
+// Appends the row's eight column texts joined by "\t", then "\n"; with `holdoutColumn` a ninth,
+// the hold-out accuracy (empty when the row has none), before the "\n".
+void appendRowLine(std::string& out, const FoundRow& row, bool holdoutColumn = false);
 
 class FoundLines {
   public:
+    explicit FoundLines(bool holdoutColumn = false) : m_holdoutColumn(holdoutColumn) {}
     // Called in the order found.
     void add(const FoundRow& row);
     std::uint64_t count() const { return m_count; }
@@ -31,6 +33,7 @@ class FoundLines {
     std::vector<std::size_t> m_newest; // where each block's newest line begins
     std::string m_line;                // the line being written, before it goes into its block
     std::uint64_t m_count = 0;
+    bool m_holdoutColumn;
 };
 
 } // namespace ql::cli

@@ -53,6 +53,22 @@ Declared declare(CLI::App& app, const ql::cli::Command& command) {
     return declared;
 }
 
+// "chance --type T [--periods P] [--codes N]": a command's form, for the list under --help.
+std::string synopsis(const ql::cli::Command& command) {
+    std::string line(command.name);
+    for (const ql::cli::PositionalSpec& positional : command.positionals)
+        line.append(positional.optional ? " [" : " ")
+            .append(positional.name)
+            .append(positional.optional ? "]" : "");
+    for (const ql::cli::OptionSpec& option : command.options) {
+        std::string form(option.name);
+        if (option.takesValue)
+            form.append(" ").append(option.valueName.empty() ? "TEXT" : option.valueName);
+        line.append(option.required ? " " + form : " [" + form + "]");
+    }
+    return line;
+}
+
 // The arguments as the parser took them, for the command's own reading.
 ql::cli::Invocation invocationOf(const Declared& declared) {
     ql::cli::Invocation invocation;
@@ -98,8 +114,12 @@ int main(int argc, char** argv) {
                  "qingluan-engine");
     app.require_subcommand(1);
     std::vector<Declared> declared;
-    for (const ql::cli::Command& command : ql::cli::registeredCommands())
+    std::string forms = "Forms (qingluan-engine SUBCOMMAND --help says more):";
+    for (const ql::cli::Command& command : ql::cli::registeredCommands()) {
         declared.push_back(declare(app, command));
+        forms.append("\n").append(synopsis(command));
+    }
+    app.footer(forms);
     ql::finishCommandLine(app, "qingluan-engine " + std::string(ql::build::kVersionText));
     if (const std::optional<int> status = ql::parseCommandLine(app, argc, argv, std::cout, std::cerr))
         return *status;

@@ -2,6 +2,7 @@
 
 #include "plans/formula_verify.h"
 #include "plans/found_row_merge.h"
+#include "plans/holdout.h"
 
 #include <algorithm>
 
@@ -66,15 +67,20 @@ class SearchWorker {
                 const Verification verification =
                     verifyFormula(*m_blocks, settings.startItem, m_rule, settings.codeCount,
                                   settings.periodLength, settings.threshold, m_rowTests);
-                if (reachesThreshold(verification, settings.threshold))
+                if (reachesThreshold(verification, settings.threshold)) {
                     row = foundRow(std::move(*formula), verification);
+                    if (settings.holdoutDraws > 0)
+                        addHoldout(*row, PreparedFormula(row->formula), rows, settings);
+                }
             } else {
                 const PreparedFormula prepared(std::move(*formula), m_request.path);
                 const Verification verification =
                     verifyFormula(rows, settings.startItem, m_rule, prepared, settings.codeCount,
                                   settings.periodLength, settings.threshold, m_rowTests);
-                if (reachesThreshold(verification, settings.threshold))
+                if (reachesThreshold(verification, settings.threshold)) {
                     row = foundRow(prepared.text(), verification);
+                    addHoldout(*row, prepared, rows, settings);
+                }
             }
             m_outcomes.push_back({sequence, std::move(row), settings.listLimit});
             ++tested;
@@ -96,6 +102,14 @@ class SearchWorker {
     // outcomes to the merge together: one turn of the shared counter and of the merge's lock for
     // them all, which two workers would otherwise take turns at with every formula.
     static constexpr std::uint64_t kSequenceRun = 16;
+
+    // Only the rows listed are replayed again, over the draws before the window.
+    void addHoldout(FoundRow& row, const PreparedFormula& formula, std::span<const GridRow> rows,
+                    const SearchSettings& settings) const {
+        if (settings.holdoutDraws > 0)
+            row.holdout = holdoutAccuracy(rows, settings.startItem, settings.holdoutDraws, m_rule, formula,
+                                          settings.codeCount, settings.periodLength);
+    }
 
     void hand(std::vector<FoundRowMerge::Outcome>& outcomes) {
         if (outcomes.empty())

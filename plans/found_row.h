@@ -16,13 +16,16 @@ using FoundRowTexts = std::array<std::string, kFoundColumns>;
 
 struct FoundRow {
     std::string formula;
-    std::string codes;   // for the open or the coming period
-    float accuracy = 0;  // percent, as listed
+    std::string codes;  // for the open or the coming period
+    float accuracy = 0; // percent, as listed
     std::int32_t openDraws = 0;
     std::int32_t maxHitStreak = 0;
     std::int32_t hitStreak = 0;
     std::int32_t maxMissStreak = 0;
     std::int32_t missStreak = 0;
+    // The hold-out accuracy (percent) when the search was asked for one and a period completed
+    // there. Not one of the eight columns: never saved, never read from texts.
+    std::optional<float> holdout;
 
     // The text of column 0 to 7 as the list shows it.
     std::string columnText(int column) const;

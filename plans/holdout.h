@@ -15,9 +15,10 @@ namespace ql {
 // Fewer earlier draws than this say nothing worth showing.
 inline constexpr int kMinHoldoutDraws = 10;
 
-// The draws a hold-out of a search over `startItem` takes from a grid of `rowCount` rows: the
-// window's own length (startItem − 3), or as many draws as the grid holds before the window
-// (keeping one row below them for the first codes) when that is fewer; 0 when it holds none.
+// The draws a hold-out of a search over `startItem` takes from a grid of `rowCount` draw rows (the
+// header not counted): the window's own length (startItem − 3), or as many draws as the grid holds
+// before the window (keeping one row below them for the first codes) when that is fewer; 0 when
+// it holds none.
 int holdoutDraws(std::size_t rowCount, int startItem);
 
 // The accuracy of the formula replayed over the `draws` rows just before the window of

@@ -59,6 +59,14 @@ std::span<const PlanKind> planKinds() {
     return kKinds;
 }
 
+bool knownPlanType(std::string_view planType) {
+    for (const PlanKind& kind : kKinds)
+        for (const std::string_view type : kind.positions)
+            if (type == planType)
+                return true;
+    return false;
+}
+
 std::string_view planPageCaption(PlanPage page) {
     switch (page) {
     case PlanPage::FixedDigits:

@@ -30,6 +30,9 @@ std::span<const PlanKind> planKinds();
 // The caption of a page ("定胆计划", "杀胆计划", "其它计划").
 std::string_view planPageCaption(PlanPage page);
 
+// Whether a plan type is an item of some kind's position list.
+bool knownPlanType(std::string_view planType);
+
 // Lookups; nullptr when nothing matches.
 const PlanKind* planKindByRecordKey(std::string_view recordKey);
 const PlanKind* planKindByRadioName(std::string_view radioName);

@@ -22,6 +22,8 @@ struct SearchSettings {
     std::string pairText;    // text of `计划类型组合框`: picks the 龙虎 pair
     double threshold = 90;   // `准确率编辑框`
     std::optional<double> listLimit; // `限公式编辑框` while `限公式数选择框` is ticked
+    // Draws of the hold-out replay of every listed row (FoundRow::holdout, holdout.h); 0: none.
+    int holdoutDraws = 0;
     // The record grid, shared read-only by the workers: rows[0] is grid row 1. A new draw reaches
     // a running search as a new grid in the next snapshot.
     std::shared_ptr<const std::vector<GridRow>> rows;

@@ -7,11 +7,44 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
 namespace ql {
+
+// A connection that waits for a request: its first, or the next one on a kept-alive connection.
+// Listed with the caps while it waits, so that when connections come near their cap the ones
+// that have waited longest are closed to admit new ones, as busy servers do: silent connections
+// cannot lock everyone else out.
+class IdleConnection {
+  public:
+    virtual ~IdleConnection() = default;
+    // Closes the connection if it still waits for a request, or else tells the caps it stays
+    // (keep()). Called on the thread that admits a new connection, outside the caps' lock, with
+    // the reference the caps gave (`self`, this connection): it hands the close and the
+    // reference to the connection's own thread, so that the connection always ends there.
+    virtual void closeIdle(std::shared_ptr<IdleConnection> self) = 0;
+
+  protected:
+    // Set once, before the connection is first listed: the caps take a strong reference to the
+    // connection they close, and count its `bytes` as leaving while it closes.
+    void setSelf(std::weak_ptr<IdleConnection> self, std::size_t bytes) {
+        m_self = std::move(self);
+        m_bytes = bytes;
+    }
+
+  private:
+    friend class ConnectionCaps;
+    std::weak_ptr<IdleConnection> m_self;
+    std::size_t m_bytes = 0;
+    // Under the caps' lock:
+    IdleConnection* m_older = nullptr;
+    IdleConnection* m_newer = nullptr;
+    bool m_listed = false;
+    bool m_closing = false; // taken to make room, and not released yet
+};
 
 // The per-address key of a client: the IPv4 address, or the first 64 bits of an IPv6 address
 // (an IPv4-mapped one counts as its IPv4 address).
@@ -32,10 +65,22 @@ class ConnectionCaps {
     int maxConnections() const { return m_maxConnections; }
     int perAddress() const { return m_perAddress; }
 
-    // Counts a connection of `bytes` in; false when its address, the connection count or the
-    // memory budget is at its limit.
-    bool admit(const std::string& key, std::size_t bytes);
-    void release(const std::string& key, std::size_t bytes);
+    // Counts a connection of `bytes` in; false when its address is at its limit, or the
+    // connection count or the memory budget is and no listed connection can make room. When the
+    // connections are past 7/8 of their count or their budget, `victim` (when given) gets the
+    // connection that has waited longest for a request, for the caller to close with
+    // closeIdle(): at the cap it makes room for this one, which is then admitted at once (the
+    // connections being closed count as gone), below it room for the next.
+    bool admit(const std::string& key, std::size_t bytes, std::shared_ptr<IdleConnection>* victim = nullptr);
+    // Counts a connection out; `connection` (when it may have been listed) is unlisted first.
+    void release(const std::string& key, std::size_t bytes, IdleConnection* connection = nullptr);
+
+    // A connection begins or ends waiting for a request; unlisting one that is not listed (as it
+    // was taken to make room) does nothing.
+    void listIdle(IdleConnection& connection);
+    void unlistIdle(IdleConnection& connection);
+    // A connection taken to make room that had begun a request meanwhile, and stays.
+    void keep(IdleConnection& connection);
 
   private:
     std::size_t m_budget;
@@ -45,6 +90,16 @@ class ConnectionCaps {
     std::unordered_map<std::string, int> m_perKey;
     int m_open = 0;
     std::size_t m_held = 0;
+    // The waiting connections, the longest waiting first; those taken to make room.
+    IdleConnection* m_oldest = nullptr;
+    IdleConnection* m_newest = nullptr;
+    int m_closing = 0;
+    std::size_t m_closingBytes = 0;
+
+    bool fits(std::size_t bytes) const;
+    void unlink(IdleConnection& connection);
+    void stopClosing(IdleConnection& connection);
+    std::shared_ptr<IdleConnection> takeOldest();
 };
 
 } // namespace ql

@@ -17,13 +17,11 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -149,20 +147,27 @@ namespace {
 // timer operation, and the timer, when it fires early, looks at the deadline and waits again.
 // (The stream's own expiry arms and cancels a timer for every read and write, which cost a tenth
 // of the kept-alive throughput.)
-template <class Stream> class Session : public std::enable_shared_from_this<Session<Stream>> {
+template <class Stream>
+class Session : public IdleConnection, public std::enable_shared_from_this<Session<Stream>> {
   public:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
     Session(FrontShared& front, Stream stream, std::size_t listener, std::string key, std::size_t bytes)
         : m_front(front), m_stream(std::move(stream)), m_listener(listener), m_key(std::move(key)),
           m_bytes(bytes), m_reader(front.options.limits), m_watch(m_stream.get_executor()) {}
-    ~Session() { m_front.caps.release(m_key, m_bytes); }
+    // First of all: until the caps unlist it, another thread may take this connection to close.
+    ~Session() override { m_front.caps.release(m_key, m_bytes, this); }
 
     void start() {
+        setSelf(this->weak_from_this(), m_bytes);
         if constexpr (kTls) {
+            // A handshake not finished in the request time ends; until it is, the connection
+            // counts as waiting, and may be closed to make room.
             expect(Wait::Handshake, m_front.options.requestTime);
+            listIdle();
             m_stream.async_handshake(net::ssl::stream_base::server,
                                      [self = this->shared_from_this()](beast::error_code error) {
+                                         self->unlistIdle();
                                          if (!error)
                                              self->next();
                                      });
@@ -171,11 +176,35 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
         }
     }
 
+    void closeIdle(std::shared_ptr<IdleConnection> held) override {
+        net::post(m_watch.get_executor(), [self = std::static_pointer_cast<Session>(std::move(held))] {
+            const bool waiting =
+                self->m_wait == Wait::Handshake || (self->m_wait == Wait::Idle && self->m_reader.between());
+            if (!waiting)
+                return self->m_front.caps.keep(*self);
+            beast::error_code ignored;
+            self->tcpStream().socket().close(ignored);
+            self->m_wait = Wait::Nothing;
+        });
+    }
+
   private:
     // What the connection waits for, and so what its deadline ends.
     enum class Wait { Nothing, Handshake, Idle, Request, Send, Linger };
 
     beast::tcp_stream& tcpStream() { return beast::get_lowest_layer(m_stream); }
+
+    void listIdle() {
+        m_listedIdle = true;
+        m_front.caps.listIdle(*this);
+    }
+
+    void unlistIdle() {
+        if (!m_listedIdle)
+            return;
+        m_listedIdle = false;
+        m_front.caps.unlistIdle(*this);
+    }
 
     void expect(Wait wait, Clock::duration time) {
         m_wait = wait;
@@ -230,9 +259,11 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     }
 
     void receive() {
-        // The time of a request runs from its first byte, over all the reads it takes.
-        if (m_reader.between())
-            expect(Wait::Idle, m_front.options.idleTime);
+        // The time of a request runs from its first byte, over all the reads it takes; a fresh
+        // connection has the request time for its first byte, a kept-alive one the idle time.
+        const bool waiting = m_reader.between();
+        if (waiting)
+            expect(Wait::Idle, m_fresh ? m_front.options.requestTime : m_front.options.idleTime);
         else if (m_wait != Wait::Request)
             expect(Wait::Request, m_front.options.requestTime);
         const std::span<char> room = m_reader.room(kReadPiece);
@@ -250,6 +281,8 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
                     return received(error, n);
             }
         }
+        if (waiting)
+            listIdle();
         m_stream.async_read_some(net::buffer(room.data(), room.size()),
                                  [self = this->shared_from_this()](beast::error_code error, std::size_t n) {
                                      self->received(error, n);
@@ -257,12 +290,14 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     }
 
     void received(beast::error_code error, std::size_t count) {
+        unlistIdle();
         if (m_timedOut) {
             m_timedOut = false;
             return refuse(408, {}, {});
         }
         if (error)
             return; // the client left, or an idle connection timed out: the session ends
+        m_fresh = false;
         m_reader.received(count);
         next();
     }
@@ -418,6 +453,8 @@ template <class Stream> class Session : public std::enable_shared_from_this<Sess
     Clock::time_point m_deadline; // when the wait ends
     Wait m_wait = Wait::Nothing;
     bool m_timedOut = false;
+    bool m_fresh = true;       // no byte of a request has arrived yet
+    bool m_listedIdle = false; // listed with the caps as waiting (they may have unlisted it since)
 
     // The request being answered: what its reply's head and the log line need.
     std::string m_method;
@@ -464,7 +501,14 @@ void FrontShared::admit(std::size_t index, tcp::socket socket, const tcp::endpoi
     std::string key = peerKey(peer);
     const Listener& listener = listeners[index];
     const std::size_t bytes = connectionBytes(options.limits) + (listener.tls ? kTlsSession : 0);
-    if (!caps.admit(key, bytes)) {
+    // Near the cap, the connection that has waited longest for a request makes room.
+    std::shared_ptr<IdleConnection> victim;
+    const bool admitted = caps.admit(key, bytes, &victim);
+    if (victim) {
+        IdleConnection& closing = *victim;
+        closing.closeIdle(std::move(victim));
+    }
+    if (!admitted) {
         [[maybe_unused]] const ssize_t n =
             ::send(socket.native_handle(), kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         return;
@@ -509,53 +553,69 @@ int HttpFront::perAddress() const {
     return m_shared->caps.perAddress();
 }
 
+namespace {
+
+// Opens, sets up and binds a listening socket on `acceptor` at `endpoint`; false when it cannot.
+bool openListener(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
+    beast::error_code error, ignored;
+    acceptor.open(endpoint.protocol(), error);
+    if (error)
+        return false;
+    // Not inherited by a program the server might start. No SO_REUSEPORT: a second server on the
+    // same port must fail, not share it. TCP_NODELAY passes to the accepted connections.
+    ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
+    acceptor.set_option(net::socket_base::reuse_address(true), ignored);
+    acceptor.set_option(tcp::no_delay(true), ignored);
+    acceptor.bind(endpoint, error);
+    if (!error)
+        acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (error)
+        acceptor.close(ignored);
+    return !error;
+}
+
+} // namespace
+
 int HttpFront::listen(const std::string& host, int port, std::shared_ptr<TlsContext> tls,
                       std::string& error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+    const std::vector<std::unique_ptr<net::io_context>>& contexts = m_shared->contexts;
+    const std::string where = host + ":" + std::to_string(port);
+    beast::error_code failed;
+    tcp::resolver resolver(*contexts.front());
+    const tcp::resolver::results_type found = resolver.resolve(
+        host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, failed);
+    if (failed || found.empty()) {
         error = "cannot resolve " + host;
         return -1;
     }
-    int fd = -1;
-    int family = AF_INET;
-    for (addrinfo* at = found; at && fd < 0; at = at->ai_next) {
-        fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
-        if (fd < 0)
-            continue;
-        // No SO_REUSEPORT: a second server on the same port must fail, not share it.
-        const int yes = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        if (::bind(fd, at->ai_addr, at->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-        family = at->ai_family;
-    }
-    freeaddrinfo(found);
-    if (fd < 0) {
-        error = "cannot listen on " + host + ":" + std::to_string(port);
+    // The first address that takes a listener; then one acceptor per context on copies of its
+    // socket, so that each thread accepts its own connections, which then stay on it.
+    FrontShared::Listener listener;
+    auto first = std::make_unique<tcp::acceptor>(*contexts.front());
+    const auto opened =
+        std::find_if(found.begin(), found.end(), [&](const tcp::resolver::results_type::value_type& entry) {
+            return openListener(*first, entry.endpoint());
+        });
+    if (opened == found.end()) {
+        error = "cannot listen on " + where;
         return -1;
     }
-    FrontShared::Listener listener;
-    for (const auto& context : m_shared->contexts) {
-        beast::error_code assigned;
-        const int copy = listener.acceptors.empty() ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        auto acceptor = std::make_unique<tcp::acceptor>(*context);
+    const tcp protocol = opened->endpoint().protocol();
+    listener.acceptors.push_back(std::move(first));
+    for (std::size_t i = 1; i < contexts.size(); ++i) {
+        const int copy = ::fcntl(listener.acceptors.front()->native_handle(), F_DUPFD_CLOEXEC, 0);
+        auto acceptor = std::make_unique<tcp::acceptor>(*contexts[i]);
         if (copy >= 0)
-            acceptor->assign(family == AF_INET6 ? tcp::v6() : tcp::v4(), copy, assigned);
-        if (copy < 0 || assigned) {
-            if (copy >= 0)
+            acceptor->assign(protocol, copy, failed);
+        if (copy < 0 || failed) {
+            if (copy >= 0 && failed)
                 ::close(copy);
-            error = "cannot listen on " + host + ":" + std::to_string(port);
+            error = "cannot listen on " + where;
             return -1;
         }
         listener.acceptors.push_back(std::move(acceptor));
+    }
+    for (const auto& context : contexts) {
         listener.pauses.push_back(std::make_unique<net::steady_timer>(*context));
         listener.peers.emplace_back();
     }

@@ -113,20 +113,14 @@ std::optional<RequestReader::Step> RequestReader::readHead() {
         parser.eager(false);            // the head alone first: it is checked before any body byte is kept
     }
     const std::string_view data(m_buffer.data() + m_begin, m_end - m_begin);
-    if (!m_lineEnded) {
-        // Looked at once per byte: a client that sends a byte at a time costs a look at that byte.
-        const std::size_t end = data.find("\r\n", m_lineScanned > 0 ? m_lineScanned - 1 : 0);
-        m_lineScanned = data.size();
-        if (end == std::string_view::npos ? data.size() > m_limits.maxRequestLine
-                                          : end > m_limits.maxRequestLine)
-            return refuse(414, "request line too long");
-        m_lineEnded = end != std::string_view::npos;
-    }
+    if (const std::optional<Step> step = scanHead(data))
+        return *step;
     boost::system::error_code error;
     const std::size_t taken = m_parser->beast->put(boost::asio::buffer(data.data(), data.size()), error);
     m_begin += taken;
     m_headTaken += taken;
-    m_lineScanned -= std::min(m_lineScanned, taken);
+    m_headScanned -= std::min(m_headScanned, taken);
+    m_lineStart -= std::min(m_lineStart, taken);
     if (error == http::error::need_more) {
         if (m_skipped + m_headTaken + (m_end - m_begin) > m_limits.maxHeadBytes)
             return refuse(431, "request head too large");
@@ -142,6 +136,32 @@ std::optional<RequestReader::Step> RequestReader::readHead() {
         return refuse(400, error.message());
     }
     return checkHead();
+}
+
+std::optional<RequestReader::Step> RequestReader::scanHead(std::string_view data) {
+    // Each byte is looked at once: a client that sends a byte at a time costs a look at that byte.
+    // Every line of a head ends in CRLF: a line broken otherwise is a bad request, not a request
+    // of another version, and is refused at once rather than waited on for a head end that the
+    // parser would never find.
+    for (; m_headScanned < data.size() && !m_headEnded; ++m_headScanned) {
+        const std::size_t at = m_headScanned;
+        const bool afterCr = at > 0 && data[at - 1] == '\r';
+        if (data[at] != '\n') {
+            if (afterCr)
+                return refuse(400, "a line holds a bare CR");
+            continue;
+        }
+        if (!afterCr)
+            return refuse(400, "a line ends in a bare LF");
+        if (!m_lineEnded && at - 1 > m_limits.maxRequestLine)
+            return refuse(414, "request line too long");
+        m_headEnded = m_lineEnded && m_lineStart + 1 == at; // an empty line
+        m_lineEnded = true;
+        m_lineStart = at + 1;
+    }
+    if (!m_lineEnded && data.size() > m_limits.maxRequestLine)
+        return refuse(414, "request line too long");
+    return std::nullopt;
 }
 
 std::optional<RequestReader::Step> RequestReader::checkHead() {
@@ -210,8 +230,8 @@ void RequestReader::finish() {
 
     m_parser->beast.reset();
     m_reading = false;
-    m_headRead = m_lineEnded = m_expectContinue = m_continueAsked = false;
-    m_skipped = m_headTaken = m_lineScanned = 0;
+    m_headRead = m_lineEnded = m_headEnded = m_expectContinue = m_continueAsked = false;
+    m_skipped = m_headTaken = m_headScanned = m_lineStart = 0;
     if (m_begin == m_end) {
         m_begin = m_end = 0;
         if (m_buffer.capacity() > 2 * m_limits.maxHeadBytes)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ql {
@@ -57,6 +58,8 @@ class RequestReader {
     Step refuse(int status, std::string reason);
     // Nullopt once the head is read and accepted.
     std::optional<Step> readHead();
+    // Refuses a head whose lines do not end in CRLF or whose request line is too long.
+    std::optional<Step> scanHead(std::string_view data);
     std::optional<Step> checkHead();
     Step readBody();
     void finish();
@@ -66,10 +69,12 @@ class RequestReader {
     std::size_t m_begin = 0, m_end = 0; // the received bytes not read yet
     std::size_t m_skipped = 0;          // empty lines before this request's request line
     std::size_t m_headTaken = 0;        // bytes of this head the parser has taken
-    std::size_t m_lineScanned = 0;      // bytes looked at for the end of the request line
-    bool m_lineEnded = false;
-    std::unique_ptr<Parser> m_parser; // made once, holds the request being read
-    bool m_reading = false;           // a request line has begun
+    std::size_t m_headScanned = 0;      // bytes of this head looked at for its line breaks
+    std::size_t m_lineStart = 0;        // where the line being looked at begins
+    bool m_lineEnded = false;           // the request line has ended
+    bool m_headEnded = false;           // the empty line that ends the head has been seen
+    std::unique_ptr<Parser> m_parser;   // made once, holds the request being read
+    bool m_reading = false;             // a request line has begun
     bool m_headRead = false;
     bool m_expectContinue = false;
     bool m_continueAsked = false;

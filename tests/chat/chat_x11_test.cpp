@@ -416,6 +416,8 @@ TEST_F(ChatAutomaticSend, ARefusedRerunSendsNothingAndSaysWhyOnce) {
     window().control<QLineEdit>("期数编辑框")->clear();
     for (int draw = 0; draw < 3; ++draw)
         newDraw();
+    // The message shows after the draw's hand-over has returned, later on a busy machine.
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.shown.isEmpty(); }));
     pumpUntil([] { return false; }, 500); // a send would have reached the client by now
     EXPECT_TRUE(m_client.log().empty());
     EXPECT_EQ(planText().toPlainText(), kPlanNotRerunText + kBadPeriodsMessage);
@@ -430,6 +432,7 @@ TEST_F(ChatAutomaticSend, ARefusedRerunSendsNothingAndSaysWhyOnce) {
     // And a refusal after that speaks again.
     window().control<QLineEdit>("期数编辑框")->clear();
     newDraw();
+    EXPECT_TRUE(pumpUntil([&] { return m_messages.shown.size() == 2; }));
     EXPECT_EQ(m_messages.shown.size(), 2);
 }
 

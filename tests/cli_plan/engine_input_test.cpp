@@ -122,6 +122,26 @@ std::function<void(int)> fileContent(const std::string& path) {
     };
 }
 
+// A file of `count` lines of `line`.
+void writeLines(const std::string& path, const std::string& line, std::size_t count) {
+    std::string text;
+    text.reserve(count * (line.size() + 1));
+    for (std::size_t i = 0; i < count; ++i)
+        text.append(line).push_back('\n');
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A formula of 1,999 bytes.
+const std::string& longFormula() {
+    static const std::string formula = [] {
+        std::string text = "A";
+        while (text.size() < 1999)
+            text += "+A";
+        return text;
+    }();
+    return formula;
+}
+
 TEST(EngineInput, WhatItMustNotTakeEndsInOneErrorLineWithinBoundedMemory) {
     ::signal(SIGPIPE, SIG_IGN); // an engine that stops reading early is the point
     const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
@@ -133,11 +153,16 @@ TEST(EngineInput, WhatItMustNotTakeEndsInOneErrorLineWithinBoundedMemory) {
         std::ofstream{endless};
         std::filesystem::resize_file(endless, std::size_t{1} << 30);
     }
+    // Ten million one-letter formulas (20 MB), and 17 MiB of long ones.
+    const std::string tenMillion = (folder / "ten-million.txt").string();
+    writeLines(tenMillion, "A", 10000000);
+    const std::string seventeenMiB = (folder / "seventeen-mib.txt").string();
+    writeLines(seventeenMiB, longFormula(), (17u << 20) / (longFormula().size() + 1));
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
         std::function<void(int)> input;
-        const char* error; // the start of the one error line
+        std::string error; // the start of the one error line
     };
     const std::vector<Case> cases = {
         {"formulas from /dev/zero",
@@ -152,6 +177,16 @@ TEST(EngineInput, WhatItMustNotTakeEndsInOneErrorLineWithinBoundedMemory) {
          {"search", "--formulas", endless},
          fileContent(history),
          "error: the formula on line 1 of "},
+        {"ten million formulas",
+         {"search", "--formulas", tenMillion},
+         fileContent(history),
+         "error: the formula file " + tenMillion +
+             " holds more than 1000000 lines (formula files are limited to 1000000 lines and 16 MiB)\n"},
+        {"17 MiB of formulas",
+         {"search", "--formulas", seventeenMiB},
+         fileContent(history),
+         "error: the formula file " + seventeenMiB +
+             " holds more than 16777216 bytes (formula files are limited to 1000000 lines and 16 MiB)\n"},
         {"a threshold that is no number",
          {"search", "--threshold", "abc", "--seconds", "1"},
          fileContent(history),
@@ -176,6 +211,32 @@ TEST(EngineInput, WhatItMustNotTakeEndsInOneErrorLineWithinBoundedMemory) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_LT(run.peakKb, kPeakLimitKb);
+    }
+}
+
+// A formula file at its bounds is taken whole: a million lines, and 16 MiB (no formula is
+// tested, as --seconds 0 ends the search at once).
+TEST(EngineInput, AFormulaFileAtItsBoundsIsTaken) {
+    const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
+    const ql::testing::TempFolder scratch;
+    const std::string million = (scratch.path() / "million.txt").string();
+    writeLines(million, "A", 1000000);
+    const std::string sixteenMiB = (scratch.path() / "sixteen-mib.txt").string();
+    const std::size_t lines = (16u << 20) / (longFormula().size() + 1);
+    writeLines(sixteenMiB, longFormula(), lines);
+    {
+        // Filled up to the byte with blank lines.
+        std::ofstream(sixteenMiB, std::ios::app)
+            << std::string((16u << 20) - lines * (longFormula().size() + 1), '\n');
+    }
+    ASSERT_EQ(std::filesystem::file_size(sixteenMiB), 16u << 20);
+    for (const std::string& file : {million, sixteenMiB}) {
+        SCOPED_TRACE(file);
+        const EngineRun run =
+            runEngine({"search", "--formulas", file, "--seconds", "0"}, fileContent(history));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
         EXPECT_LT(run.peakKb, kPeakLimitKb);
     }
 }

@@ -55,9 +55,11 @@ three=$("$engine" search --formulas "$formulas" --type 后三计划 --start-item
   --threads 3 <"$history")
 [[ -n $one && $one == "$three" ]] || fail "--threads 1 and --threads 3 differ"
 
-# --stats: one line on standard error after the search.
+# --stats: one line on standard error after the search, ending in the chance rate of 个位计划 at
+# periods of 4 draws and 5 codes.
 stats=$("$engine" search --formulas "$formulas" --threads 2 --stats <"$history" 2>&1 >/dev/null)
-[[ $stats =~ ^searched\ $((count + 20))\ formulas\ in\ [0-9]+\.[0-9]+\ s\ \([0-9]+\ formulas/s\)$ ]] || fail "stats line: '$stats'"
+[[ $stats =~ ^searched\ $((count + 20))\ formulas\ in\ [0-9]+\.[0-9]+\ s\ \([0-9]+\ formulas/s\)\;\ chance\ rate\ 93\.75$ ]] ||
+  fail "stats line: '$stats'"
 
 # Wrong calls: no formula file, a formula beyond the length limit, no time bound without a file.
 "$engine" search --formulas "$work/missing.txt" <"$history" >/dev/null 2>&1

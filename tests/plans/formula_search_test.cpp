@@ -1,4 +1,5 @@
 #include "plans/formula_search.h"
+#include "plans/formula_verify.h"
 #include "plans/found_row_merge.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,67 @@ TEST(FormulaSearch, MergeDeliversInTheOrderOfTheFormulas) {
         EXPECT_GT(sequence, previous);
         previous = sequence;
     }
+}
+
+// With a hold-out the search lists the same rows in the same order, each with the accuracy of its
+// formula replayed over the draws just before the window: the replay of the rows without the
+// window's, from the start item that covers the hold-out.
+TEST(FormulaSearch, HoldOutOfEachListedRowIsTheReplayBeforeTheWindow) {
+    std::vector<std::string> script;
+    RandomFormulaSource source([] { return 11u; }, makeDefaultGenerator());
+    for (int i = 0; i < 300; ++i)
+        script.push_back(source.randomFormula());
+    auto rows = std::make_shared<std::vector<GridRow>>();
+    std::mt19937 random(5);
+    for (int serial = 120; serial > 0; --serial) {
+        std::string result;
+        for (int d = 0; d < 5; ++d)
+            result += static_cast<char>('0' + random() % 10);
+        rows->push_back(makeGridRow("20240315-" + std::to_string(serial), result));
+    }
+    const int startItem = 33;
+    const int draws = 30;
+    for (const std::string type : {"后二计划", "五星毒胆", "前三杀胆", "龙虎千个", "百位单双", "个位大小"})
+        for (const FormulaPath path : {FormulaPath::Block, FormulaPath::Literal}) {
+            const auto search = [&](int holdout) {
+                FakeHost host;
+                host.current.rows = rows;
+                host.current.startItem = startItem;
+                host.current.periodLength = 2;
+                host.current.codeCount = 4;
+                host.current.threshold = 0;
+                host.current.pairText = type;
+                host.current.holdoutDraws = holdout;
+                SearchRequest request;
+                request.planType = type;
+                request.threads = 2;
+                request.path = path;
+                request.feed = std::make_shared<ScriptFeed>(script);
+                const std::atomic<bool> stop{false};
+                runFormulaSearch(host, request, stop);
+                return host.rows;
+            };
+            const std::vector<FoundRow> plain = search(0);
+            std::vector<FoundRow> withHoldout = search(draws);
+            ASSERT_EQ(withHoldout.size(), plain.size()) << type;
+            ASSERT_FALSE(plain.empty());
+            const std::span<const GridRow> before = std::span<const GridRow>(*rows).subspan(startItem - 3);
+            int replayed = 0;
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                EXPECT_FALSE(plain[i].holdout);
+                const Verification verification =
+                    verifyFormula(before, draws + 3, FamilyRule(type, type),
+                                  PreparedFormula(plain[i].formula, FormulaPath::Literal), 4, 2);
+                std::optional<float> expected;
+                if (hasAccuracy(verification.counters))
+                    expected = foundRow({}, verification).accuracy;
+                EXPECT_EQ(withHoldout[i].holdout, expected) << type << " " << plain[i].formula;
+                replayed += expected ? 1 : 0;
+                withHoldout[i].holdout.reset();
+                EXPECT_EQ(withHoldout[i], plain[i]);
+            }
+            EXPECT_GT(replayed, 0) << type;
+        }
 }
 
 TEST(FormulaSearch, FormulasWithoutACompletedPeriodAreNotListed) {

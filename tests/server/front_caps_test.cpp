@@ -69,6 +69,92 @@ TEST(ConnectionCaps, CountConnectionsAtWhatTheyMayHold) {
     EXPECT_FALSE(caps.admit(a, 1)) << "the budget is spent";
 }
 
+// A connection that waits for a request, and notes when the caps ask it to close.
+class Waiting : public IdleConnection {
+  public:
+    static std::shared_ptr<Waiting> make(std::size_t bytes) {
+        auto waiting = std::make_shared<Waiting>();
+        waiting->setSelf(waiting, bytes);
+        return waiting;
+    }
+    void closeIdle(std::shared_ptr<IdleConnection>) override { ++closes; }
+    void setOwner(const std::weak_ptr<IdleConnection>& owner, std::size_t bytes) { setSelf(owner, bytes); }
+    int closes = 0;
+};
+
+TEST(ConnectionCaps, MakeRoomByClosingTheLongestWaitingConnections) {
+    // Eight connections of 100 bytes; from the eighth on (past 7/8) a waiting one goes for each
+    // one admitted, the longest waiting first.
+    ConnectionCaps caps({800, 8, 8}, 100);
+    ASSERT_EQ(caps.maxConnections(), 8);
+    std::vector<std::shared_ptr<Waiting>> open;
+    const auto admit = [&](std::shared_ptr<IdleConnection>& victim) {
+        victim.reset();
+        return caps.admit("a" + std::to_string(open.size()), 100, &victim);
+    };
+    std::shared_ptr<IdleConnection> victim;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(admit(victim));
+        EXPECT_EQ(victim, nullptr) << "below 7/8, connection " << i;
+        open.push_back(Waiting::make(100));
+        if (i != 1)
+            caps.listIdle(*open.back()); // all but the second wait for a request
+    }
+    caps.unlistIdle(*open[0]); // the first has begun a request
+    ASSERT_TRUE(admit(victim));
+    EXPECT_EQ(victim, open[2]) << "the longest waiting, past 7/8";
+    open.push_back(Waiting::make(100));
+    // At the cap, one out and the new one in, the one going out counted as gone.
+    for (const std::size_t expected : {3u, 4u}) {
+        ASSERT_TRUE(admit(victim));
+        EXPECT_EQ(victim, open[expected]);
+        open.push_back(Waiting::make(100));
+    }
+    // The one taken last had begun a request meanwhile: it stays, and its room is no longer free.
+    caps.keep(*open[4]);
+    ASSERT_TRUE(admit(victim)) << "taking the next waiting one";
+    EXPECT_EQ(victim, open[5]);
+    open.push_back(Waiting::make(100));
+    // Those taken end; the last waiting ones go; then nothing waits and the cap holds.
+    for (const std::size_t gone : {2u, 3u, 5u})
+        caps.release("a" + std::to_string(gone), 100, open[gone].get());
+    ASSERT_TRUE(admit(victim));
+    EXPECT_EQ(victim, open[6]);
+    open.push_back(Waiting::make(100));
+    caps.release("a6", 100, open[6].get());
+    caps.release("a0", 100, open[0].get());
+    ASSERT_TRUE(admit(victim));
+    EXPECT_EQ(victim, nullptr) << "none waits";
+    open.push_back(Waiting::make(100));
+    EXPECT_FALSE(admit(victim)) << "at the cap with none waiting";
+    EXPECT_EQ(victim, nullptr);
+    // A connection released while listed leaves the list.
+    caps.listIdle(*open[9]);
+    caps.release("a9", 100, open[9].get());
+    ASSERT_TRUE(admit(victim));
+    EXPECT_EQ(victim, nullptr);
+}
+
+TEST(ConnectionCaps, PassOverAConnectionBeingDestroyed) {
+    ConnectionCaps caps({200, 2, 2}, 100);
+    // A connection whose last reference has gone while its destructor has not unlisted it yet.
+    Waiting destroyed;
+    {
+        const auto owner = std::make_shared<int>();
+        destroyed.setOwner(std::shared_ptr<IdleConnection>(owner, &destroyed), 100);
+    }
+    const auto waiting = Waiting::make(100);
+    ASSERT_TRUE(caps.admit("a", 100));
+    ASSERT_TRUE(caps.admit("b", 100));
+    caps.listIdle(destroyed);
+    caps.listIdle(*waiting);
+    std::shared_ptr<IdleConnection> victim;
+    EXPECT_TRUE(caps.admit("c", 100, &victim));
+    EXPECT_EQ(victim, waiting);
+    EXPECT_EQ(destroyed.closes, 0);
+    caps.release("a", 100, &destroyed);
+}
+
 TEST(WorkerPool, TakesAddressesInTurnAndBoundsEach) {
     WorkerPool pool(1, 256, 4);
     std::mutex mutex;

@@ -163,6 +163,41 @@ TEST(RequestReader, RefusesWhatCouldCostMoreThanItsSize) {
         EXPECT_EQ(refusal(c.head, limits), c.status) << c.head.substr(0, 80);
 }
 
+// Every line of a head ends in CRLF; any other line break is a bad request (400), never a
+// request of an unsupported version (505), whether it comes at once or a byte at a time.
+TEST(RequestReader, LinesThatDoNotEndInCrlfAreBadRequests) {
+    const struct {
+        std::string head;
+        int status; // 0: read
+    } cases[] = {
+        {"GET /health HTTP/1.1\r\nHost: x\r\n\r\n", 0},
+        {"\r\nGET /health HTTP/1.1\r\nHost: x\r\n\r\n", 0},
+        {"GET /health HTTP/1.1\nHost: x\n\n", 400},
+        {"GET /health HTTP/1.0\n\n", 400},
+        {"GET /health HTTP/2.0\n\n", 400},
+        {"GET /health HTTP/1.1\r\nHost: x\n\n", 400},
+        {"GET /health HTTP/1.1\r\nHost: x\r\n\n", 400},
+        {"GET /health HTTP/1.1\r\nHost: x\n\r\n", 400},
+        {"GET /health HTTP/1.1\n\r\n", 400},
+        {"GET /health HTTP/1.1\r\r\n\r\n", 400},
+        {"GET /health HTTP/1.1\rHost: x\r\n\r\n", 400},
+        {"GET /health HTTP/1.1\r\nHost: x\rY: 1\r\n\r\n", 400},
+        {"\nGET /health HTTP/1.1\r\n\r\n", 400},
+        {"GET /health\r\n\r\n", 400},
+        {"GET /health HTTP/2.0\r\n\r\n", 505},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t piece : {std::size_t{1}, c.head.size()}) {
+            RequestReader reader({});
+            const Step step = feed(reader, c.head, piece);
+            EXPECT_EQ(step == Step::Refused ? reader.refusal().status
+                      : step == Step::Done  ? 0
+                                            : -1,
+                      c.status)
+                << testing::PrintToString(c.head) << " in pieces of " << piece;
+        }
+}
+
 TEST(RequestReader, ARefusalKeepsTheRequestLineForTheReply) {
     RequestReader reader({});
     ASSERT_EQ(feed(reader,

@@ -12,14 +12,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <random>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ql::test {
 namespace {
@@ -260,6 +264,87 @@ TEST_F(ServerHardening, AnUnfinishedRequestEndsAtItsDeadline) {
     EXPECT_LT(seconds, 14.0);
     EXPECT_EQ(received.rfind("HTTP/1.1 408 ", 0), 0u) << received;
     expectBounded("deadline");
+}
+
+TEST_F(ServerHardening, ARequestWithBareLineFeedsIsABadRequest) {
+    // Answered at once with 400, not 505, and not left waiting for a CRLF that never comes.
+    for (const std::string request :
+         {"GET /health HTTP/1.1\nHost: x\n\n", "GET /health HTTP/1.1\r\nHost: x\n\n"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = rawRequest(m_server->port(), request);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 400 ", 0), 0u) << reply;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    }
+    expectBounded("bare line feeds");
+}
+
+TEST_F(ServerHardening, ASilentConnectionEndsAtTheRequestDeadline) {
+    // A fresh connection has the request time (10 s) for its first byte, not a kept-alive
+    // connection's idle time (60 s); it ends without a reply, as it asked nothing.
+    RawConnection silent(m_server->port());
+    ASSERT_TRUE(silent.connected());
+    std::string received;
+    EXPECT_TRUE(silent.closedByServer(40, &received)) << "still open after 40 s";
+    EXPECT_EQ(received, "");
+    expectBounded("silent connection");
+}
+
+// A TCP connection to the server from `source` that never sends a byte; -1 when it cannot be made.
+int silentConnection(int port, const std::string& source) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(ServerHardening, SilentConnectionsThatFillTheCapLockNobodyOut) {
+    // 455 connections in all, 28 per address: 17 addresses × 28 silent connections fill the cap,
+    // and each one the server closes is opened again at once, for 5 s or 20,000 renewals. The
+    // connections that have waited longest make room for new ones, and the normal client is
+    // served throughout.
+    startServer({"--memory-budget", "64"});
+    constexpr int kAddresses = 17, kPerAddress = 28;
+    std::vector<int> silent;
+    std::vector<std::string> sources;
+    for (int i = 0; i < kAddresses * kPerAddress; ++i) {
+        sources.push_back("127.0.0." + std::to_string(10 + i % kAddresses));
+        silent.push_back(silentConnection(m_server->port(), sources.back()));
+    }
+    int closed = 0, renewed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end && renewed < 20000) {
+        std::vector<pollfd> watched;
+        for (const int fd : silent)
+            watched.push_back({fd, POLLIN, 0});
+        if (::poll(watched.data(), watched.size(), 50) <= 0)
+            continue;
+        for (std::size_t i = 0; i < silent.size(); ++i) {
+            if (silent[i] >= 0 && !(watched[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (silent[i] >= 0) {
+                ::close(silent[i]); // closed by the server, or refused with its 503
+                ++closed;
+            }
+            silent[i] = silentConnection(m_server->port(), sources[i]);
+            ++renewed;
+        }
+    }
+    for (const int fd : silent)
+        if (fd >= 0)
+            ::close(fd);
+    std::printf("silent connections: %d closed by the server, %d renewed\n", closed, renewed);
+    EXPECT_GT(closed, 0) << "the silent connections never reached the cap";
+    expectBounded("silent connections at the cap", false);
 }
 
 TEST_F(ServerHardening, ConnectionsPerAddressAreLimited) {
