@@ -1,5 +1,7 @@
 #include "app/chat_settings.h"
 
+#include "app/command_line.h"
+
 #include <ql_build_settings.h>
 
 #include <QFileInfo>
@@ -51,28 +53,9 @@ WindowClasses readChatClasses(const std::string& settingsFile) {
 }
 
 WindowClasses chatClassOptions(const std::vector<std::string>& arguments, std::string& error) {
-    const std::string inline_ = std::string(kChatClassOption) + "=";
-    WindowClasses classes;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        std::string value;
-        if (arguments[i] == kChatClassOption) {
-            if (i + 1 >= arguments.size()) {
-                error = std::string(kChatClassOption) + " needs a window class (see --help)";
-                return {};
-            }
-            value = arguments[++i];
-        } else if (arguments[i].starts_with(inline_)) {
-            value = arguments[i].substr(inline_.size());
-        } else {
-            continue;
-        }
-        if (value.empty()) {
-            error = std::string(kChatClassOption) + " needs a window class (see --help)";
-            return {};
-        }
-        classes.push_back(value);
-    }
-    return classes;
+    ProgramOptions options = readProgramOptions(arguments);
+    error = options.chatClassError;
+    return std::move(options.chatClasses);
 }
 
 ChatClassSetting defaultChatClassSetting() {

@@ -36,14 +36,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     // Where this copy keeps its record file is known before any window: --help says it without a display.
     const ql::app::ProgramLocation location = ql::app::locateProgram();
-    if (const std::optional<int> code = ql::app::answerCommandLine(arguments, location, std::cout))
+    if (const std::optional<int> code = ql::app::answerCommandLine(arguments, location, std::cout, std::cerr))
         return *code;
-    std::string optionError;
+    std::string optionError; // answered above: a --chat-class without a class is a wrong call
     const ql::WindowClasses chatClasses = ql::app::chatClassOptions(arguments, optionError);
-    if (!optionError.empty()) {
-        std::cerr << "qingluan: " << optionError << std::endl;
-        return 2;
-    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qingluan"));

@@ -1,6 +1,8 @@
 #include "app/program_location.h"
 
 #include "app/chat_settings.h"
+#include "app/command_line.h"
+#include "base/command_line.h"
 #include "net/self_update.h"
 #include "store/posix_file.h"
 
@@ -87,16 +89,19 @@ std::string helpText(const ProgramLocation& location) {
 }
 
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments,
-                                     const ProgramLocation& location, std::ostream& out) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--help" || arguments[i] == "-h") {
-            out << helpText(location);
-            return 0;
-        }
-        if (arguments[i] == "--version") {
-            out << "qingluan " << build::kVersionText << "\n";
-            return 0;
-        }
+                                     const ProgramLocation& location, std::ostream& out, std::ostream& err) {
+    const ProgramOptions options = readProgramOptions(arguments);
+    if (!options.wrongCall.empty()) {
+        err << wrongCallLine(options.wrongCall, "qingluan") << std::flush;
+        return kWrongCallExit;
+    }
+    if (options.help) {
+        out << helpText(location);
+        return 0;
+    }
+    if (options.version) {
+        out << "qingluan " << build::kVersionText << "\n";
+        return 0;
     }
     return std::nullopt;
 }

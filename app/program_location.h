@@ -27,8 +27,9 @@ std::string prepareRecordFolder(const ProgramLocation& location);
 // The text of --help: the program, its server and where this copy keeps its record file.
 std::string helpText(const ProgramLocation& location);
 
-// Answers --help and --version on `out` and gives the exit code; nothing for a normal start.
+// Answers --help and --version on `out`, a wrong call (an unknown option, a missing value) with
+// one error line on `err`, and gives the exit code; nothing for a normal start.
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments,
-                                     const ProgramLocation& location, std::ostream& out);
+                                     const ProgramLocation& location, std::ostream& out, std::ostream& err);
 
 } // namespace ql::app

@@ -10,24 +10,30 @@ char asciiLower(unsigned char c) {
 
 } // namespace
 
-std::vector<std::string> splitText(std::string_view text, std::string_view delimiter) {
+std::vector<std::string> splitFields(std::string_view text, std::string_view delimiter) {
     std::vector<std::string> pieces;
-    if (text.empty())
-        return pieces;
     if (delimiter.empty()) {
         pieces.emplace_back(text);
         return pieces;
     }
     std::size_t begin = 0;
-    while (begin < text.size()) {
+    for (;;) {
         const std::size_t at = text.find(delimiter, begin);
         if (at == std::string_view::npos) {
             pieces.emplace_back(text.substr(begin));
-            break;
+            return pieces;
         }
         pieces.emplace_back(text.substr(begin, at - begin));
         begin = at + delimiter.size();
     }
+}
+
+std::vector<std::string> splitText(std::string_view text, std::string_view delimiter) {
+    if (text.empty())
+        return {};
+    std::vector<std::string> pieces = splitFields(text, delimiter);
+    if (pieces.size() > 1 && pieces.back().empty())
+        pieces.pop_back();
     return pieces;
 }
 

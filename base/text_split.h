@@ -11,6 +11,10 @@ namespace ql {
 // delimiters give an empty piece, a delimiter at the very end gives no empty last piece.
 std::vector<std::string> splitText(std::string_view text, std::string_view delimiter);
 
+// Splits into every field: n delimiters give n + 1 pieces, empty ones included (an empty text is
+// one empty field). An empty delimiter gives the whole text as one field.
+std::vector<std::string> splitFields(std::string_view text, std::string_view delimiter);
+
 // The text after the first start marker up to the next end marker; empty when either is missing.
 std::string textBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker);
 

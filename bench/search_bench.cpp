@@ -11,6 +11,7 @@
 
 #include "generated_draws.h"
 
+#include "base/ascii_digit.h"
 #include "cli/found_lines.h"
 #include "formula/block_formula.h"
 #include "formula/formula_codes.h"
@@ -210,7 +211,7 @@ class StackMachine {
                 ++end;
             double weight = 1;
             for (std::size_t k = end; k-- > i; weight *= 10) {
-                if (formula[k] >= '0' && formula[k] <= '9')
+                if (ql::isDigit(formula[k]))
                     literal.constant += weight * (formula[k] - '0');
                 else
                     literal.weights[static_cast<std::size_t>(formula[k] - 'A')] += weight;

@@ -2,8 +2,10 @@
 
 #include "formula/formula_length.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace ql::cli {
 
@@ -17,7 +19,11 @@ std::vector<Command>& commandTable() {
 } // namespace
 
 RegisterCommand::RegisterCommand(Command command) {
-    commandTable().push_back(std::move(command));
+    // In the order of their names, whatever order the files start in.
+    std::vector<Command>& table = commandTable();
+    const auto at = std::find_if(table.begin(), table.end(),
+                                 [&](const Command& other) { return other.name > command.name; });
+    table.insert(at, std::move(command));
 }
 
 const std::vector<Command>& registeredCommands() {
@@ -44,61 +50,21 @@ double Invocation::number(std::string_view option, double fallback) const {
 
 const std::string& Invocation::argument(std::size_t i, std::string_view what) const {
     if (i >= positional.size())
-        throw UsageError("missing argument " + std::string(what));
+        throw WrongCall("missing argument " + std::string(what));
     return positional[i];
 }
 
 void Invocation::expectAtMost(std::size_t count) const {
     if (positional.size() > count)
-        throw UsageError("unexpected argument '" + positional[count] + "'");
-}
-
-Invocation parseArguments(const Command& command, const std::vector<std::string>& arguments) {
-    Invocation invocation;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-' || argument[1] != '-') {
-            invocation.positional.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name = argument;
-        std::optional<std::string> inlineValue;
-        if (const auto eq = argument.find('='); eq != std::string::npos) {
-            name = argument.substr(0, eq);
-            inlineValue = argument.substr(eq + 1);
-        }
-        const OptionSpec* option = nullptr;
-        for (const OptionSpec& candidate : command.options)
-            if (candidate.name == name)
-                option = &candidate;
-        if (!option)
-            throw UsageError("unknown option " + name + " for " + std::string(command.name));
-        if (!option->takesValue) {
-            if (inlineValue)
-                throw UsageError("option " + name + " takes no value");
-            invocation.options[name] = "";
-        } else if (inlineValue) {
-            invocation.options[name] = *inlineValue;
-        } else {
-            if (i + 1 >= arguments.size())
-                throw UsageError("option " + name + " needs a value");
-            invocation.options[name] = arguments[++i];
-        }
-    }
-    return invocation;
+        throw WrongCall("unexpected argument '" + positional[count] + "'");
 }
 
 long long parseInteger(std::string_view text, std::string_view what, long long low, long long high) {
     long long value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < low || value > high)
-        throw UsageError(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + std::string(text) + "'");
+        throw WrongCall(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not '" + std::string(text) + "'");
     return value;
 }
 
@@ -106,7 +72,7 @@ double parseNumber(std::string_view text, std::string_view what) {
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
-        throw UsageError(std::string(what) + " must be a number, not '" + std::string(text) + "'");
+        throw WrongCall(std::string(what) + " must be a number, not '" + std::string(text) + "'");
     return value;
 }
 

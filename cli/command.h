@@ -14,14 +14,32 @@ namespace ql::cli {
 
 class HeldOutput;
 
-// A wrong call: main prints "error: <reason>" and exits 2 with nothing on standard output.
+// Input the command refuses (a bound, a history too short for the window): main prints
+// "error: <reason>" and exits 2 with nothing on standard output.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A wrong call (a missing argument, an option's value that is no number or out of range): the
+// same, in the shape of every wrong call, with the subcommand and a hint to run its --help.
+struct WrongCall : UsageError {
+    using UsageError::UsageError;
 };
 
 struct OptionSpec {
     std::string_view name; // "--keep-order"
     bool takesValue;
+    std::string_view help = {};
+    std::string_view defaultText = {}; // shown by --help; empty: none (the option is off when absent)
+    std::string_view valueName = {};   // "N", "FILE"; "TEXT" when empty
+    bool required = false;
+};
+
+// A positional argument, for --help; whether it may be left out the command decides.
+struct PositionalSpec {
+    std::string_view name; // "EXPR"
+    std::string_view help;
+    bool optional = false; // shown as "[N]" in the forms
 };
 
 // The arguments after the subcommand's name, split into positionals and options.
@@ -52,9 +70,11 @@ struct Io {
 
 struct Command {
     std::string_view name;
+    std::string_view summary; // the line of `qingluan-engine --help`, and the start of `SUB --help`
+    std::vector<PositionalSpec> positionals;
     std::vector<OptionSpec> options;
     int (*run)(const Invocation&, Io&);
-    std::string_view usage = {}; // lines for --help; the name alone when empty
+    std::string_view footer = {}; // further lines for `SUB --help`
 };
 
 // Registers a subcommand at start-up; used once per command at namespace scope.
@@ -63,9 +83,6 @@ struct RegisterCommand {
 };
 
 const std::vector<Command>& registeredCommands();
-
-// Splits the arguments by the command's option table ("--" ends the options).
-Invocation parseArguments(const Command& command, const std::vector<std::string>& arguments);
 
 // Reads a whole-number text argument in [low, high]; a UsageError naming `what` otherwise.
 long long parseInteger(std::string_view text, std::string_view what, long long low, long long high);

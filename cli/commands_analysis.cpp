@@ -22,13 +22,12 @@ namespace {
 int runOmission(const Invocation& call, Io& io) {
     call.expectAtMost(0);
     if (!call.has("--selection"))
-        throw UsageError("missing option --selection");
+        throw WrongCall("missing option --selection");
     const std::string caption = call.value("--selection", "");
     const std::optional<OmissionSelection> selection = omissionSelectionByCaption(caption);
     if (!selection)
-        throw UsageError(
-            "unknown selection '" + caption +
-            "' (个位, 十位, 百位, 千位, 万位, 后一分析, 后二分析, 后三分析, 后四分析, 五星分析)");
+        throw WrongCall("--selection: unknown selection '" + caption +
+                        "' (个位, 十位, 百位, 千位, 万位, 后一分析, 后二分析, 后三分析, 后四分析, 五星分析)");
     // The window's count box starts with "100".
     const std::string count = call.value("--count", "100");
     const History history = readHistoryInput(io.in);
@@ -89,14 +88,14 @@ void writeOps(JsonWriter& json, const RecordingCanvas& canvas) {
 int runChart(const Invocation& call, Io& io) {
     call.expectAtMost(0);
     if (!call.has("--kind"))
-        throw UsageError("missing option --kind");
+        throw WrongCall("missing option --kind");
     const std::string kindName = call.value("--kind", "");
     const std::optional<TrendChartKind> kind = trendChartKind(kindName);
     if (!kind)
-        throw UsageError("unknown chart kind '" + kindName + "' (后一, 后二, 后三, 后四 or 五星)");
+        throw WrongCall("--kind: unknown chart kind '" + kindName + "' (后一, 后二, 后三, 后四 or 五星)");
 #if !defined(QL_HAVE_CANVAS)
     if (call.has("--png"))
-        throw UsageError("--png needs the Qt Gui canvas, which this build lacks");
+        throw WrongCall("--png needs the Qt Gui canvas, which this build lacks");
 #endif
     const History history = readHistoryInput(io.in);
     RecordingCanvas canvas;
@@ -142,11 +141,11 @@ int runEncipher(const Invocation& call, Io& io) {
     const std::string plain = utf8ToGbk(call.argument(0, "TEXT"));
     const std::string key = utf8ToGbk(call.argument(1, "KEY"));
     if (!call.has("--stage-key"))
-        throw UsageError("missing option --stage-key");
+        throw WrongCall("missing option --stage-key");
     const std::string stageKey = utf8ToGbk(call.value("--stage-key", ""));
     // Deciphering reads the stage key up to its first zero byte, so it must be four whole bytes.
     if (stageKey.size() != 4 || stageKey.find('\0') != std::string::npos)
-        throw UsageError("--stage-key must be four bytes in GBK (four ASCII or two Chinese characters)");
+        throw WrongCall("--stage-key must be four bytes in GBK (four ASCII or two Chinese characters)");
     io.out << encipherText(plain, key, stageKey) << '\n';
     return 0;
 }
@@ -158,17 +157,45 @@ int runDecipher(const Invocation& call, Io& io) {
 }
 
 const RegisterCommand omission{
-    {"omission", {{"--selection", true}, {"--count", true}, kLotteryOption}, runOmission}};
-const RegisterCommand chart{{"chart", {{"--kind", true}, {"--png", true}, kLotteryOption}, runChart}};
+    {"omission",
+     "[history] The omission analysis as JSON",
+     {},
+     {{"--selection",
+       true,
+       "The radio caption: 个位, 十位, 百位, 千位, 万位, 后一分析, 后二分析, 后三分析, 后四分析 or 五星分析",
+       {},
+       "NAME",
+       true},
+      {"--count", true, "The text of the count box", "100", "N"},
+      kLotteryOption},
+     runOmission}};
+const RegisterCommand chart{{"chart",
+                             "[history] The trend chart's drawing operations as JSON",
+                             {},
+                             {{"--kind", true, "后一, 后二, 后三, 后四 or 五星", {}, "KIND", true},
+                              {"--png", true, "Also render the 346 x 328 canvas to FILE", {}, "FILE"},
+                              kLotteryOption},
+                             runChart}};
 const RegisterCommand reduce{{"reduce",
-                              {{"--no-odd", false},
-                               {"--no-even", false},
-                               {"--no-leopard", false},
-                               {"--no-group3", false},
-                               {"--no-group6", false}},
+                              "Print the bet count and the bets of a reduction",
+                              {{"DIGITS", "The digits to combine"}, {"STARS", "The stars, 1 to 5"}},
+                              {{"--no-odd", false, "Drop the odd bets"},
+                               {"--no-even", false, "Drop the even bets"},
+                               {"--no-leopard", false, "Drop the leopards"},
+                               {"--no-group3", false, "Drop the group-3 bets"},
+                               {"--no-group6", false, "Drop the group-6 bets"}},
                               runReduce}};
-const RegisterCommand encipher{{"encipher", {{"--stage-key", true}}, runEncipher}};
-const RegisterCommand decipher{{"decipher", {}, runDecipher}};
+const RegisterCommand encipher{
+    {"encipher",
+     "Print the cipher text (hexadecimal, upper case) of a text",
+     {{"TEXT", "The text"}, {"KEY", "The key"}},
+     {{"--stage-key", true, "Four bytes in GBK (four ASCII or two Chinese characters)", {}, "FOUR", true}},
+     runEncipher}};
+const RegisterCommand decipher{{"decipher",
+                                "Print the text a hexadecimal cipher text stands for",
+                                {{"HEX", "The cipher text"}, {"KEY", "The key"}},
+                                {},
+                                runDecipher}};
 
 } // namespace
 

@@ -36,8 +36,6 @@ void writeFavourites(const std::vector<Favourite>& favourites, Io& io) {
 }
 
 int runAdd(const Invocation& call, TableStore& store, Io& io) {
-    if (!call.has("--kind") || !call.has("--formula"))
-        throw UsageError("favourite add needs --kind and --formula");
     Favourite favourite;
     favourite.formula = call.value("--formula", "");
     favourite.periods = call.value("--periods", "4");
@@ -89,7 +87,9 @@ int runFavourite(const Invocation& call, Io& io) {
     const std::string& action = call.argument(0, "add|list|delete");
     const std::string& path = call.argument(1, "FILE");
     if (action != "add" && action != "list" && action != "delete")
-        throw UsageError("unknown favourite action '" + action + "' (add, list or delete)");
+        throw WrongCall("unknown favourite action '" + action + "' (add, list or delete)");
+    if (action == "add" && (!call.has("--kind") || !call.has("--formula")))
+        throw WrongCall("favourite add needs --kind and --formula");
     TableStore store;
     openStore(store, path, action == "list" ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
     if (action == "add")
@@ -105,12 +105,16 @@ int runFavourite(const Invocation& call, Io& io) {
 
 const RegisterCommand favourite{
     {"favourite",
-     {{"--kind", true},
-      {"--formula", true},
-      {"--periods", true},
-      {"--codes", true},
-      {"--type", true},
-      {"--all", false}},
+     "Add, list or delete the favourite formulas of a record file",
+     {{"ACTION", "add, list or delete"},
+      {"FILE", "The record file"},
+      {"RECORD", "delete: the record number", true}},
+     {{"--kind", true, "The plan kind (add: needed; list, delete --all: only this kind)", {}, "KIND"},
+      {"--formula", true, "add: the formula", {}, "F"},
+      {"--periods", true, "add: the period length", "4", "P"},
+      {"--codes", true, "add: the number of codes", "5", "C"},
+      {"--type", true, "add: the plan type", {}, "T"},
+      {"--all", false, "delete: every favourite (of --kind)"}},
      runFavourite,
      "favourite add FILE --kind KIND --formula F [--periods P] [--codes C] [--type T]\n"
      "favourite list FILE [--kind KIND]\n"

@@ -44,9 +44,24 @@ int runRandomFormula(const Invocation& call, Io& io) {
     return 0;
 }
 
-const RegisterCommand eval{{"eval", {}, runEval}};
-const RegisterCommand digits{{"digits", {{"--keep-order", false}}, runDigits}};
-const RegisterCommand randomFormulaCommand{{"random-formula", {}, runRandomFormula}};
+const RegisterCommand eval{{"eval",
+                            "Evaluate an expression as the formula evaluator does and print its result",
+                            {{"EXPR", "The expression (after \"--\" when it begins with \"-\")"}},
+                            {},
+                            runEval}};
+const RegisterCommand digits{
+    {"digits",
+     "Print the codes a formula gives for a draw",
+     {{"FORMULA", "The formula, letters A to E for the draw's digits"},
+      {"DRAW", "The draw's five digits"},
+      {"COUNT", "How many codes"}},
+     {{"--keep-order", false, "Keep the codes in the order found instead of ascending"}},
+     runDigits}};
+const RegisterCommand randomFormulaCommand{{"random-formula",
+                                            "Print random formulas, one a line",
+                                            {{"N", "How many (0 to 1000000; default 1)", true}},
+                                            {},
+                                            runRandomFormula}};
 
 } // namespace
 

@@ -51,10 +51,28 @@ int runUnscramble(const Invocation& call, Io& io) {
     return 0;
 }
 
-const RegisterCommand escapeCommand{{"escape", {}, runEscape}};
-const RegisterCommand unescapeCommand{{"unescape", {}, runUnescape}};
-const RegisterCommand scrambleCommand{{"scramble", {{"--offset", true}, {"--salt", true}}, runScramble}};
-const RegisterCommand unscrambleCommand{{"unscramble", {{"--offset", true}}, runUnscramble}};
+const OptionSpec kOffsetOption{"--offset", true,
+                               "The scramble offset, 100 to 600; any other (or none) is the built-in default",
+                               "the built-in default", "O"};
+
+const RegisterCommand escapeCommand{
+    {"escape", "Print the text escaped as the query page sends it", {{"TEXT", "The text"}}, {}, runEscape}};
+const RegisterCommand unescapeCommand{{"unescape",
+                                       "Print the text an escaped text stands for",
+                                       {{"TEXT", "The escaped text"}},
+                                       {},
+                                       runUnescape}};
+const RegisterCommand scrambleCommand{
+    {"scramble",
+     "Print the digit text that carries a text to the query page",
+     {{"TEXT", "The text"}},
+     {kOffsetOption, {"--salt", true, "The salt (from 100); random when absent", {}, "S"}},
+     runScramble}};
+const RegisterCommand unscrambleCommand{{"unscramble",
+                                         "Print the text a scrambled digit text carries",
+                                         {{"DIGITS", "The scrambled digits"}},
+                                         {kOffsetOption},
+                                         runUnscramble}};
 
 } // namespace
 

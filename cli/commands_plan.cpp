@@ -37,13 +37,23 @@ namespace ql::cli {
 
 namespace {
 
-const OptionSpec kTypeOption{"--type", true};
-const OptionSpec kPairOption{"--pair", true};
-const OptionSpec kFormulaOption{"--formula", true};
-const OptionSpec kCodesOption{"--codes", true};
-const OptionSpec kPeriodsOption{"--periods", true};
-const OptionSpec kStartItemOption{"--start-item", true};
-const OptionSpec kHoldoutOption{"--holdout", true};
+const OptionSpec kTypeOption{"--type", true, "The plan type, as the plan-type label names it", "个位计划",
+                             "T"};
+const OptionSpec kPairOption{"--pair", true, "The position-list text that picks the 龙虎 pair",
+                             "the plan type", "P"};
+const OptionSpec kFormulaOption{"--formula", true, "The formula", "ABCDE", "F"};
+const OptionSpec kCodesOption{"--codes", true, "The number of codes, 0 to 1000", "5", "N"};
+const OptionSpec kPeriodsOption{"--periods", true, "The period length in draws, 1 to 1000000", "4", "P"};
+const OptionSpec kStartItemOption{"--start-item", true,
+                                  "The item index of the start-issue list (23 is 最近20期: grid row S - 3)",
+                                  "23", "S"};
+const OptionSpec kHoldoutOption{"--holdout",
+                                true,
+                                "Add a ninth column: the accuracy over the H draws just before the window "
+                                "(empty when no period completes there); the history must hold them and one "
+                                "row below",
+                                {},
+                                "H"};
 
 // The options every plan subcommand shares, checked against the history.
 struct PlanOptions {
@@ -60,7 +70,7 @@ PlanOptions readPlanOptions(const Invocation& call, const History& history) {
     PlanOptions options;
     options.type = call.value("--type", "个位计划");
     if (!knownPlanType(options.type))
-        throw UsageError("unknown plan type '" + options.type + "'");
+        throw WrongCall("--type: unknown plan type '" + options.type + "'");
     options.pair = call.value("--pair", options.type);
     options.formula = call.value("--formula", "ABCDE");
     acceptedFormula(options.formula, "--formula");
@@ -321,7 +331,7 @@ int runSearchCommand(const Invocation& call, Io& io) {
     call.expectAtMost(0);
     const bool fromFile = call.has("--formulas");
     if (!fromFile && !call.has("--seconds"))
-        throw UsageError("missing option --seconds");
+        throw WrongCall("missing option --seconds");
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (call.has("--seconds"))
         deadline =
@@ -403,13 +413,13 @@ int runSearchCommand(const Invocation& call, Io& io) {
 int runChanceCommand(const Invocation& call, Io& io) {
     call.expectAtMost(0);
     if (!call.has("--type"))
-        throw UsageError("missing option --type");
+        throw WrongCall("missing option --type");
     const std::string type = call.value("--type", "");
     const auto periods = static_cast<int>(call.integer("--periods", 4, 1, 1000000));
     const auto codes = static_cast<int>(call.integer("--codes", 5, 0, 1000));
     const std::optional<double> rate = chanceRate(type, periods, codes);
     if (!rate)
-        throw UsageError("plan type '" + type + "' has no chance rate");
+        throw WrongCall("--type: plan type '" + type + "' has no chance rate");
     io.out << chanceRateText(*rate) << '\n';
     return 0;
 }
@@ -422,44 +432,49 @@ std::vector<OptionSpec> withShared(std::vector<OptionSpec> own) {
     return own;
 }
 
-const RegisterCommand planCommand{{"plan",
-                                   withShared({{"--prefix", true},
-                                               {"--hit", true},
-                                               {"--miss", true},
-                                               {"--pending", true},
-                                               {"--remark", true},
-                                               {"--limit", true},
-                                               {"--stats", false},
-                                               {"--json", false}}),
-                                   runPlanCommand}};
+const RegisterCommand planCommand{
+    {"plan",
+     "[history] Run a plan and print its publication text as the window shows it",
+     {},
+     withShared({{"--prefix", true, "The publication's prefix", "青鸾", "X"},
+                 {"--hit", true, "The word of a hit", "对", "H"},
+                 {"--miss", true, "The word of a miss", "错", "M"},
+                 {"--pending", true, "The word of the pending plan", "准备...", "U"},
+                 {"--remark", true, "The remark line", "the window's default remark", "R"},
+                 {"--limit", true, "Tick the display limit with L lines (unticked when absent)", {}, "L"},
+                 {"--stats", false, "Tick the statistics line"},
+                 {"--json", false, "Print the run as one JSON object instead"}}),
+     runPlanCommand}};
 const RegisterCommand verifyCommand{
-    {"verify", withShared({kHoldoutOption}), runVerifyCommand,
-     "verify [--type T] [--pair P] [--formula F] [--codes N] [--periods P] [--start-item S] [--holdout H]\n"
-     "  --holdout H  a ninth column: the accuracy over the H draws just before the window (empty when\n"
-     "               no period completes there); the history must hold them and one row below"}};
+    {"verify",
+     "[history] Print the found-formula row the search would list for --formula",
+     {},
+     withShared({kHoldoutOption}),
+     runVerifyCommand}};
 const RegisterCommand searchCommand{
     {"search",
-     withShared({{"--seconds", true},
-                 {"--threshold", true},
-                 {"--max-rows", true},
-                 {"--threads", true},
-                 {"--literal", false},
-                 {"--formulas", true},
-                 {"--stats", false},
+     "[history] Search formulas for S seconds and print the rows found, newest first",
+     {},
+     withShared({{"--seconds", true, "How long to search, 0 to 86400 (needed without --formulas)", {}, "S"},
+                 {"--threshold", true, "The accuracy a row needs", "90", "A"},
+                 {"--max-rows", true, "The list-size limit (none when absent)", {}, "N"},
+                 {"--threads", true, "Search workers, 1 to 1024", "every core", "N"},
+                 {"--literal", false, "Evaluate with the text evaluator instead of the compiled one"},
+                 {"--formulas", true, "Test exactly the formulas of FILE, one a line, then end", {}, "FILE"},
+                 {"--stats", false,
+                  "Print one line to standard error: formulas searched and their rate, the chance rate and, "
+                  "with --holdout, the rows listed with their mean in-window and hold-out accuracy"},
                  kHoldoutOption}),
-     runSearchCommand,
-     "search --seconds S | --formulas FILE [--threshold A] [--max-rows N] [--threads N] [--literal]\n"
-     "       [--holdout H] [--stats] and the options of verify\n"
-     "  --holdout H  every row gets the ninth column of verify --holdout H\n"
-     "  --stats      one line on standard error: formulas searched and their rate, the chance rate and,\n"
-     "               with --holdout, the rows listed with their mean in-window and hold-out accuracy"}};
+     runSearchCommand}};
 const RegisterCommand chanceCommand{
     {"chance",
-     {kTypeOption, kPeriodsOption, kCodesOption},
-     runChanceCommand,
-     "chance --type T [--periods P] [--codes N]\n"
-     "  the accuracy (percent) a plan of type T reaches by chance alone: its N codes (default 5) picked\n"
-     "  without looking at uniform, independent draws, periods of P draws (default 4)"}};
+     "Print the accuracy (percent) a plan of type T reaches by chance alone: its N codes picked without "
+     "looking at uniform, independent draws, periods of P draws",
+     {},
+     {{"--type", true, "The plan type, as the plan-type label names it", {}, "T", true},
+      kPeriodsOption,
+      kCodesOption},
+     runChanceCommand}};
 
 } // namespace
 

@@ -14,7 +14,7 @@ const LotteryKind& lotteryArgument(const std::string& text) {
         return *kind;
     if (const LotteryKind* kind = lotteryByName(text))
         return *kind;
-    throw UsageError("unknown lottery '" + text + "' (cqssc, hn300, hn60, qqffc or txffc)");
+    throw WrongCall("unknown lottery '" + text + "' (cqssc, hn300, hn60, qqffc or txffc)");
 }
 
 int runIssueRange(const Invocation& call, Io& io) {
@@ -41,9 +41,24 @@ int runTime(const Invocation& call, Io& io) {
     return 0;
 }
 
-const RegisterCommand issueRange{{"issue-range", {}, runIssueRange}};
-const RegisterCommand nextDraw{{"next-draw", {}, runNextDraw}};
-const RegisterCommand time{{"time", {}, runTime}};
+const PositionalSpec kLottery{"LOTTERY", "The lottery: its code (cqssc, hn300, hn60, qqffc, txffc) or name"};
+
+const RegisterCommand issueRange{
+    {"issue-range",
+     "Print the normalised start serial and the end serial of a plan's issues",
+     {kLottery, {"START", "The start issue"}, {"LENGTH", "The number of issues"}},
+     {},
+     runIssueRange}};
+const RegisterCommand nextDraw{{"next-draw",
+                                "Print the time text of the next draw",
+                                {kLottery, {"TIMETEXT", "The time to count from (empty: now)"}},
+                                {},
+                                runNextDraw}};
+const RegisterCommand time{{"time",
+                            "Print the fourteen digits of a time text's compact form, then the parsed time",
+                            {{"TEXT", "The time text (empty: now)"}},
+                            {},
+                            runTime}};
 
 } // namespace
 

@@ -65,10 +65,17 @@ int runStore(const Invocation& call, Io& io) {
         return runSeed(path, io);
     if (action == "dump")
         return runDump(path, io);
-    throw UsageError("unknown store action '" + action + "' (seed or dump)");
+    throw WrongCall("unknown store action '" + action + "' (seed or dump)");
 }
 
-const RegisterCommand store{{"store", {}, runStore}};
+const RegisterCommand store{
+    {"store",
+     "Write the built-in seed record file (seed) or print a record file as JSON (dump)",
+     {{"ACTION", "seed or dump"}, {"FILE", "The record file"}},
+     {},
+     runStore,
+     "store seed FILE   writes the seed image to FILE; an existing file is refused\n"
+     "store dump FILE   the header, the fields and every record as one JSON object"}};
 
 } // namespace
 

@@ -49,7 +49,8 @@ const LotteryKind& lotteryOption(const Invocation& invocation) {
     const std::string code = invocation.value("--lottery", "cqssc");
     const LotteryKind* lottery = lotteryByCode(code);
     if (!lottery)
-        throw UsageError("unknown lottery code '" + code + "' (cqssc, hn300, hn60, qqffc or txffc)");
+        throw WrongCall("--lottery: unknown lottery code '" + code +
+                        "' (cqssc, hn300, hn60, qqffc or txffc)");
     return *lottery;
 }
 

@@ -24,6 +24,7 @@ History readHistoryInput(std::istream& in);
 // The lottery of `--lottery CODE` (default cqssc); a UsageError for an unknown code.
 const LotteryKind& lotteryOption(const Invocation& invocation);
 
-inline const OptionSpec kLotteryOption{"--lottery", true};
+inline const OptionSpec kLotteryOption{"--lottery", true, "The lottery: cqssc, hn300, hn60, qqffc or txffc",
+                                       "cqssc", "CODE"};
 
 } // namespace ql::cli

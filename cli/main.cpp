@@ -1,7 +1,14 @@
 // qingluan-engine: the command-line front of the computing core.
 
+#include "base/command_line.h"
 #include "cli/command.h"
 #include "cli/held_output.h"
+#include "ql_build_settings.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <optional>
 
 #include <cstdlib>
 #include <exception>
@@ -10,14 +17,68 @@
 
 namespace {
 
-void printUsage(std::ostream& err) {
-    err << "usage: qingluan-engine <subcommand> [arguments]\nsubcommands:";
-    for (const ql::cli::Command& command : ql::cli::registeredCommands())
-        err << ' ' << command.name;
-    err << '\n';
-    for (const ql::cli::Command& command : ql::cli::registeredCommands())
-        if (!command.usage.empty())
-            err << '\n' << command.usage << '\n';
+// One subcommand of the parser per registered command, its options and positionals as the
+// command declares them; the values are read back from the parser once it has run.
+struct Declared {
+    const ql::cli::Command* command;
+    CLI::App* sub;
+    std::vector<CLI::Option*> positionals;
+    std::vector<std::pair<const ql::cli::OptionSpec*, CLI::Option*>> options;
+};
+
+Declared declare(CLI::App& app, const ql::cli::Command& command) {
+    Declared declared{
+        &command, app.add_subcommand(std::string(command.name), std::string(command.summary)), {}, {}};
+    if (!command.footer.empty())
+        declared.sub->footer(std::string(command.footer));
+    for (const ql::cli::PositionalSpec& positional : command.positionals) {
+        const std::string help(positional.help);
+        declared.positionals.push_back(declared.sub->add_option(std::string(positional.name), help));
+    }
+    for (const ql::cli::OptionSpec& spec : command.options) {
+        CLI::Option* option = nullptr;
+        const std::string help(spec.help);
+        if (spec.takesValue) {
+            option = declared.sub->add_option(std::string(spec.name), help)
+                         ->type_name(spec.valueName.empty() ? "TEXT" : std::string(spec.valueName))
+                         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+            if (!spec.defaultText.empty())
+                option->default_str(std::string(spec.defaultText));
+        } else {
+            option = declared.sub->add_flag(std::string(spec.name), help);
+        }
+        option->required(spec.required);
+        declared.options.emplace_back(&spec, option);
+    }
+    return declared;
+}
+
+// "chance --type T [--periods P] [--codes N]": a command's form, for the list under --help.
+std::string synopsis(const ql::cli::Command& command) {
+    std::string line(command.name);
+    for (const ql::cli::PositionalSpec& positional : command.positionals)
+        line.append(positional.optional ? " [" : " ")
+            .append(positional.name)
+            .append(positional.optional ? "]" : "");
+    for (const ql::cli::OptionSpec& option : command.options) {
+        std::string form(option.name);
+        if (option.takesValue)
+            form.append(" ").append(option.valueName.empty() ? "TEXT" : option.valueName);
+        line.append(option.required ? " " + form : " [" + form + "]");
+    }
+    return line;
+}
+
+// The arguments as the parser took them, for the command's own reading.
+ql::cli::Invocation invocationOf(const Declared& declared) {
+    ql::cli::Invocation invocation;
+    for (const CLI::Option* positional : declared.positionals)
+        if (positional->count() > 0)
+            invocation.positional.push_back(positional->results().front());
+    for (const auto& [spec, option] : declared.options)
+        if (option->count() > 0)
+            invocation.options[std::string(spec->name)] = spec->takesValue ? option->results().back() : "";
+    return invocation;
 }
 
 // The one error line of a run that failed on the way, for the exception in flight (if any).
@@ -47,40 +108,39 @@ void reportFailure() {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::set_terminate(terminateWithErrorLine);
-    if (argc < 2) {
-        std::cerr << "error: missing subcommand\n";
-        printUsage(std::cerr);
-        return 2;
+    CLI::App app("The command-line engine: the plans, the formula search, the analyses and the texts of "
+                 "the window program, for scripts and bots. Subcommands marked [history] read a "
+                 "draw-data reply on standard input.",
+                 "qingluan-engine");
+    app.require_subcommand(1);
+    std::vector<Declared> declared;
+    std::string forms = "Forms (qingluan-engine SUBCOMMAND --help says more):";
+    for (const ql::cli::Command& command : ql::cli::registeredCommands()) {
+        declared.push_back(declare(app, command));
+        forms.append("\n").append(synopsis(command));
     }
-    const std::string name = argv[1];
-    if (name == "--help" || name == "-h") {
-        printUsage(std::cout);
-        return 0;
-    }
-    const ql::cli::Command* command = nullptr;
-    for (const ql::cli::Command& candidate : ql::cli::registeredCommands())
-        if (candidate.name == name)
-            command = &candidate;
-    if (!command) {
-        std::cerr << "error: unknown subcommand '" << name << "'\n";
-        printUsage(std::cerr);
-        return 2;
-    }
+    app.footer(forms);
+    ql::finishCommandLine(app, "qingluan-engine " + std::string(ql::build::kVersionText));
+    if (const std::optional<int> status = ql::parseCommandLine(app, argc, argv, std::cout, std::cerr))
+        return *status;
+    const auto chosen =
+        std::find_if(declared.begin(), declared.end(), [](const Declared& d) { return d.sub->parsed(); });
     ql::cli::HeldOutput held;
     std::ostream out(&held);
     ql::cli::Io io{std::cin, out, std::cerr, held};
     try {
-        const ql::cli::Invocation invocation =
-            ql::cli::parseArguments(*command, std::vector<std::string>(argv + 2, argv + argc));
-        const int code = command->run(invocation, io);
+        const int code = chosen->command->run(invocationOf(*chosen), io);
         if (code == 0 || code == 1) {
             held.writeTo(std::cout);
             std::cout.flush();
         }
         return code;
+    } catch (const ql::cli::WrongCall& error) {
+        std::cerr << ql::wrongCallLine(error.what(), "qingluan-engine " + std::string(chosen->command->name));
+        return ql::kWrongCallExit;
     } catch (const ql::cli::UsageError& error) {
         std::cerr << "error: " << error.what() << '\n';
-        return 2;
+        return ql::kWrongCallExit;
     } catch (...) {
         // Whatever the command wrote so far is dropped, unless it keeps it: a failed run prints no
         // partial result, but a search's rows found before its failure go out before the error line.

@@ -1,5 +1,7 @@
 #include "formula/expression_evaluator.h"
 
+#include "base/ascii_digit.h"
+
 #include <algorithm>
 
 namespace ql {
@@ -77,7 +79,7 @@ std::string ExpressionEvaluator::dumpTokens(const TokenList& tokens) const {
 bool ExpressionEvaluator::isNotPlainNumber(std::string_view text) const {
     if (text.empty() || text.front() == '.' || text.back() == '.')
         return true;
-    return !std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    return !std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || isDigit(c); });
 }
 
 std::string ExpressionEvaluator::clearOperands() {

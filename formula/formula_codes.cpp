@@ -81,7 +81,7 @@ std::string pickCodes(std::string_view valueCharacters, std::string_view drawNum
     // A character read as a number: its digit, or 0 for anything else.
     std::array<int, 10> tally{};
     for (const char c : picked)
-        ++tally[isDigit(c) ? static_cast<std::size_t>(c - '0') : 0];
+        ++tally[static_cast<std::size_t>(digitValueOrZero(c))];
     std::string sorted;
     sorted.reserve(picked.size());
     for (std::size_t digit = 0; digit < tally.size(); ++digit)

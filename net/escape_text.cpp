@@ -1,5 +1,6 @@
 #include "net/escape_text.h"
 
+#include "base/ascii_digit.h"
 #include "base/gbk.h"
 #include "base/hex_digit.h"
 
@@ -70,8 +71,7 @@ void appendUtf8(std::string& out, char32_t point) {
 }
 
 bool keptAsItself(char32_t unit) {
-    return (unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') ||
-           unit == '.' || unit == '/' || unit == '-' || unit == '_';
+    return isAsciiLetterOrDigit(unit) || unit == '.' || unit == '/' || unit == '-' || unit == '_';
 }
 
 // The value of `count` hexadecimal digits at `pos`, or -1.

@@ -21,18 +21,7 @@ std::string composeQueryRequest(const QueryRequest& request) {
 }
 
 std::optional<QueryRequest> parseQueryRequest(std::string_view text) {
-    // splitText drops an empty last piece, so an empty mode is counted by hand.
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t next = text.find(kRequestPartSeparator, start);
-        if (next == std::string_view::npos) {
-            parts.emplace_back(text.substr(start));
-            break;
-        }
-        parts.emplace_back(text.substr(start, next - start));
-        start = next + kRequestPartSeparator.size();
-    }
+    std::vector<std::string> parts = splitFields(text, kRequestPartSeparator);
     if (parts.size() != 4)
         return std::nullopt;
     std::optional<std::string> sql = unescapeTextStrict(parts[1]);
@@ -62,8 +51,9 @@ QueryReply parseQueryReply(std::string_view body) {
     // A negative answer is the server's code; one beyond the range of an int keeps its sign.
     const double number = readNumber(body);
     if (number < 0)
-        return {static_cast<int>(std::max<long long>(truncateToInteger(number), std::numeric_limits<int>::min())),
-                {}};
+        return {
+            static_cast<int>(std::max<long long>(truncateToInteger(number), std::numeric_limits<int>::min())),
+            {}};
     QueryReply reply;
     reply.rows = splitText(unescapeText(body), kReplyRowSeparator);
     reply.code = static_cast<int>(reply.rows.size());

@@ -1,5 +1,6 @@
 #include "net/scramble.h"
 
+#include "base/ascii_digit.h"
 #include "net/escape_text.h"
 #include "ql_build_settings.h"
 
@@ -11,8 +12,8 @@ namespace {
 
 // escapeText writes only letters, digits, ". / - _", "%" and "u": codes 37 to 122.
 bool escapedCharacter(int code) {
-    return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
-           code == '.' || code == '/' || code == '-' || code == '_' || code == '%';
+    return (code >= 0 && isAsciiLetterOrDigit(static_cast<char32_t>(code))) || code == '.' || code == '/' ||
+           code == '-' || code == '_' || code == '%';
 }
 
 } // namespace
@@ -42,7 +43,7 @@ UnscrambleResult unscrambleParameter(std::string_view digits, int offset) {
     const int o = effectiveScrambleOffset(offset);
     if (digits.size() < 3)
         return {{}, "the parameter is shorter than its salt"};
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!isDigitText(digits))
         return {{}, "the parameter holds characters other than digits"};
     if (digits.size() % 3 != 0)
         return {{}, "the parameter's length is not a multiple of three"};

@@ -1,5 +1,6 @@
 #include "plans/plan_family.h"
 
+#include "base/ascii_digit.h"
 #include "plans/plan_kind.h"
 
 #include <array>
@@ -106,10 +107,6 @@ char charAt(std::string_view text, int position) {
     return index < text.size() ? text[index] : '\0';
 }
 
-int digitValue(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : 0;
-}
-
 bool occurs(char c, std::string_view codes) {
     return c != '\0' && codes.find(c) != std::string_view::npos;
 }
@@ -164,8 +161,8 @@ PositionPair dragonTigerPair(std::string_view pairText) {
 }
 
 std::string_view dragonTigerClass(std::string_view digits, PositionPair pair) {
-    const int a = digitValue(charAt(digits, pair.first));
-    const int b = digitValue(charAt(digits, pair.second));
+    const int a = digitValueOrZero(charAt(digits, pair.first));
+    const int b = digitValueOrZero(charAt(digits, pair.second));
     if (a > b)
         return "龙";
     if (a == b)
@@ -189,12 +186,12 @@ std::string FamilyRule::codes(const ResultDigits& resultDigits, int codeCount) c
     case PlanFamily::OddEven: {
         // The codes read as a whole number: the last digit decides, an empty text is even.
         const std::string digits = resultDigits(codeCount, false);
-        const bool odd = !digits.empty() && digitValue(digits.back()) % 2 == 1;
+        const bool odd = !digits.empty() && digitValueOrZero(digits.back()) % 2 == 1;
         return odd ? "单" : "双";
     }
     case PlanFamily::BigSmall:
         // The fourth digit in order of appearance, whatever position the type tests.
-        return digitValue(charAt(resultDigits(5, true), 4)) > 4 ? "大" : "小";
+        return digitValueOrZero(charAt(resultDigits(5, true), 4)) > 4 ? "大" : "小";
     case PlanFamily::Digits:
     case PlanFamily::Kill:
     case PlanFamily::Poison:
@@ -217,14 +214,14 @@ std::string_view FamilyRule::outcome(std::string_view result) const {
         return dragonTigerClass(result, m_pair);
     const char digit = charAt(result, m_positions.front());
     if (m_family == PlanFamily::OddEven)
-        return digitValue(digit) % 2 == 1 ? "单" : "双";
-    return digitValue(digit) > 4 ? "大" : "小";
+        return digitValueOrZero(digit) % 2 == 1 ? "单" : "双";
+    return digitValueOrZero(digit) > 4 ? "大" : "小";
 }
 
 FamilyRule::CodeDigits FamilyRule::codeDigits(std::string_view codes) {
     CodeDigits digits;
     for (const char c : codes) {
-        if (c < '0' || c > '9') {
+        if (!isDigit(c)) {
             digits.onlyDigits = false;
             break;
         }
@@ -245,7 +242,7 @@ bool FamilyRule::hits(std::string_view result, std::string_view codes, const Cod
     // their bits; anything else character by character.
     const auto inCodes = [&](char c) {
         if (digits.onlyDigits)
-            return c >= '0' && c <= '9' && (digits.mask >> (c - '0') & 1u) != 0;
+            return isDigit(c) && (digits.mask >> (c - '0') & 1u) != 0;
         return occurs(c, codes);
     };
     if (m_family == PlanFamily::Digits) {
@@ -271,7 +268,7 @@ FamilyRule::DigitHitTest FamilyRule::digitHitTest(std::string_view result) const
     DigitHitTest test;
     // A character other than a digit is in no digit codes.
     constexpr unsigned kNotADigit = 1u << 10;
-    const auto bit = [](char c) { return c >= '0' && c <= '9' ? 1u << (c - '0') : kNotADigit; };
+    const auto bit = [](char c) { return isDigit(c) ? 1u << (c - '0') : kNotADigit; };
     if (m_family == PlanFamily::Digits) {
         test.m_kind = DigitHitTest::Kind::AllIn;
         for (const int position : m_positions)

@@ -1,5 +1,6 @@
 #include "reduction/bet_reduction.h"
 
+#include "base/ascii_digit.h"
 #include "base/gbk.h"
 
 #include <array>
@@ -19,7 +20,7 @@ DigitCounts countDigits(std::string_view digits) {
     // Character positions count bytes of the GBK form, so a two-byte character gives two zeros.
     DigitCounts counts{};
     for (const char c : utf8ToGbk(digits))
-        ++counts[c >= '0' && c <= '9' ? static_cast<std::size_t>(c - '0') : 0];
+        ++counts[static_cast<std::size_t>(digitValueOrZero(c))];
     return counts;
 }
 

@@ -1,12 +1,13 @@
 #include "server/data_page.h"
 
+#include "base/ascii_digit.h"
+
 #include <algorithm>
 
 namespace ql {
 
 int dataPageCount(std::string_view text) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.size() > 9 || !isDigitText(text))
         return 0;
     const int count = std::stoi(std::string(text));
     return std::min(count, kMaxDataPageCount);

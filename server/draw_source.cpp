@@ -1,5 +1,6 @@
 #include "server/draw_source.h"
 
+#include "base/ascii_digit.h"
 #include "base/text_split.h"
 #include "base/time_text.h"
 #include "server/draw_schedule.h"
@@ -18,11 +19,6 @@ unsigned long long splitMix(unsigned long long& state) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
-}
-
-bool allDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "YYYY-MM-DD HH:MM:SS" exactly, and a real date and time.
@@ -112,10 +108,10 @@ std::unique_ptr<RecordedDraws> RecordedDraws::parse(std::string_view text, std::
             return fail("a draw needs three fields issue|result|time");
         const std::string& issue = fields[0];
         if (issue.size() != 9 + static_cast<std::size_t>(section->serialWidth) || issue[8] != '-' ||
-            !allDigits(issue.substr(0, 8)) || !allDigits(issue.substr(9)) ||
+            !isDigitText(issue.substr(0, 8)) || !isDigitText(issue.substr(9)) ||
             readTimeText(issue.substr(0, 8)) == kEarliestTime)
             return fail("the issue '" + issue + "' is not YYYYMMDD-serial with the lottery's serial width");
-        if (fields[1].size() != 5 || !allDigits(fields[1]))
+        if (fields[1].size() != 5 || !isDigitText(fields[1]))
             return fail("the result must be five digits");
         ServedDraw draw{issue, fields[1], fields[2], 0};
         if (!readDrawTime(fields[2], draw.seconds))

@@ -1,26 +1,13 @@
 #include "server/form_text.h"
 
-#include "base/hex_digit.h"
+#include "base/percent_text.h"
 
 namespace ql {
 
 namespace {
 
 std::string decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 &&
-                   hexDigitValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return *percentDecode(text, {.plusIsBlank = true, .keepBadEscapes = true});
 }
 
 } // namespace

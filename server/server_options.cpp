@@ -1,23 +1,119 @@
 #include "server/server_options.h"
 
+#include "base/ascii_digit.h"
+#include "base/command_line.h"
 #include "net/scramble.h"
 #include "ql_build_settings.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <CLI/CLI.hpp>
 
 namespace ql {
 
 namespace {
 
+constexpr long long kMaxSeed = 999999999999999999LL;
+
+// Whole numbers are written with digits only: no sign, no blank, no hexadecimal.
+const CLI::Validator kWholeNumber(
+    [](const std::string& text) { return isDigitText(text) ? std::string() : "expected a whole number"; },
+    "");
+
 // A whole number in [low, high]; false otherwise.
 bool readWhole(const std::string& text, long long low, long long high, long long& value) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        text.size() > 18)
+    if (!isDigitText(text) || text.size() > 18)
         return false;
     value = std::stoll(text);
     return value >= low && value <= high;
+}
+
+std::string addressText(const ListenAddress& address) {
+    return address.host + ":" + std::to_string(address.port);
+}
+
+CLI::Option* addListenOption(CLI::App& app, const std::string& name, ListenAddress& address,
+                             const std::string& what) {
+    return app
+        .add_option_function<std::string>(
+            name,
+            [name, &address](const std::string& text) {
+                if (!parseListenAddress(text, address))
+                    throw CLI::ValidationError(name, "expected HOST:PORT, not '" + text + "'");
+            },
+            what)
+        ->type_name("HOST:PORT")
+        ->default_str(addressText(address));
+}
+
+// The address clients reach the server at, without trailing "/": http(s)://HOST[:PORT] only.
+void readPublicUrl(const std::string& text, std::string& publicUrl) {
+    std::string url = text;
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    const std::size_t slashes = url.find("//");
+    if ((url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) || url.size() <= slashes + 2 ||
+        url.find_first_of("/?#", slashes + 2) != std::string::npos)
+        throw CLI::ValidationError("--public-url",
+                                   "expected http://HOST[:PORT] or https://HOST[:PORT], not '" + text + "'");
+    publicUrl = url;
+}
+
+// The options of serving; the program takes them with and without the word "serve".
+void addServeOptions(CLI::App& app, ServeOptions& serve) {
+    addListenOption(app, "--listen", serve.listen, "The address to listen on (port 0 picks a free port)");
+    app.add_option("--data", serve.dataDir,
+                   "The folder of the remote-table database, imported results, the update file, advert "
+                   "pictures and platform pages; created with demo content when missing")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--seed", serve.seed, "The draw simulation's seed")
+        ->type_name("N")
+        ->check(kWholeNumber)
+        ->check(CLI::Range(0LL, kMaxSeed))
+        ->capture_default_str();
+    app.add_option("--publish-delay", serve.publishDelay, "Seconds between a draw's time and its publication")
+        ->type_name("S")
+        ->check(kWholeNumber)
+        ->check(CLI::Range(0, 86400))
+        ->capture_default_str();
+    addListenOption(app, "--tls-listen", serve.tlsListen, "The address of time service B over HTTPS");
+    app.add_option("--tls-cert", serve.tlsCert,
+                   "The certificate of the HTTPS listener (HTTPS is off without it)")
+        ->type_name("FILE");
+    app.add_option("--tls-key", serve.tlsKey, "The private key of the HTTPS certificate")->type_name("FILE");
+    app.add_option("--signing-key", serve.signingKey, "The private key that signs the update file")
+        ->type_name("FILE");
+    app.add_option("--results", serve.resultsFile,
+                   "Serve the real results of FILE instead of simulating draws")
+        ->type_name("FILE");
+    app.add_option("--offset", serve.scrambleOffset, "The scramble offset of the query page")
+        ->type_name("O")
+        ->check(kWholeNumber)
+        ->check(CLI::Range(kMinScrambleOffset, kMaxScrambleOffset))
+        ->capture_default_str();
+    app.add_option("--token-key", serve.tokenKey,
+                   "The query page's token key, shared by the instances behind one address (at least 32 "
+                   "bytes, readable by its owner only; make one with: openssl rand -hex 32); without it "
+                   "each instance makes a key of its own at start")
+        ->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--public-url", [&serve](const std::string& text) { readPublicUrl(text, serve.publicUrl); },
+           "The address clients reach the server at, written into query answers instead of the "
+           "listener's own address")
+        ->type_name("URL");
+    app.add_option("--per-address", serve.perAddress,
+                   "Open connections allowed per client address; a proxy is one address, so keep its "
+                   "connections to an instance below this")
+        ->type_name("N")
+        ->check(kWholeNumber)
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    app.add_option("--memory-budget", serve.memoryBudgetMb,
+                   "The megabytes all connections may hold together; each is counted at the most it can "
+                   "hold, 144 KB (224 KB with TLS), so this also caps the open connections")
+        ->type_name("MB")
+        ->check(kWholeNumber)
+        ->check(CLI::Range(16, 1048576))
+        ->capture_default_str();
 }
 
 } // namespace
@@ -39,111 +135,42 @@ bool parseListenAddress(const std::string& text, ListenAddress& address) {
     return true;
 }
 
-ServerCommand parseServerCommand(const std::vector<std::string>& arguments) {
-    ServerCommand command;
+std::optional<int> readServerCommand(int argc, const char* const* argv, ServerCommand& command,
+                                     std::ostream& out, std::ostream& err) {
     ServeOptions& serve = command.serve;
     serve.listen = {std::string(build::kServerHost), build::kServerPort};
     serve.tlsListen = {std::string(build::kServerHost), build::kTlsPort};
     serve.scrambleOffset = build::kDefaultScrambleOffset;
 
-    std::vector<std::string> positional;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument.rfind("--", 0) != 0) {
-            positional.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (i + 1 >= arguments.size()) {
-            command.error = argument + " needs a value";
-            return command;
-        }
-        const std::string& value = arguments[++i];
-        long long number = 0;
-        const auto fail = [&](const std::string& why) {
-            command.error = argument + ": " + why;
-            return command;
-        };
-        if (argument == "--listen") {
-            if (!parseListenAddress(value, serve.listen))
-                return fail("expected HOST:PORT");
-        } else if (argument == "--tls-listen") {
-            if (!parseListenAddress(value, serve.tlsListen))
-                return fail("expected HOST:PORT");
-        } else if (argument == "--tls-cert") {
-            serve.tlsCert = value;
-        } else if (argument == "--tls-key") {
-            serve.tlsKey = value;
-        } else if (argument == "--data") {
-            serve.dataDir = value;
-        } else if (argument == "--seed") {
-            if (!readWhole(value, 0, 999999999999999999LL, number))
-                return fail("expected a whole number");
-            serve.seed = static_cast<unsigned long long>(number);
-        } else if (argument == "--publish-delay") {
-            if (!readWhole(value, 0, 86400, number))
-                return fail("expected whole seconds from 0 to 86400");
-            serve.publishDelay = number;
-        } else if (argument == "--signing-key") {
-            serve.signingKey = value;
-        } else if (argument == "--results") {
-            serve.resultsFile = value;
-        } else if (argument == "--token-key") {
-            serve.tokenKey = value;
-        } else if (argument == "--public-url") {
-            std::string url = value;
-            while (!url.empty() && url.back() == '/')
-                url.pop_back();
-            if ((url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) ||
-                url.find_first_of("/?#", url.find("//") + 2) != std::string::npos ||
-                url.size() <= url.find("//") + 2)
-                return fail("expected http://HOST[:PORT] or https://HOST[:PORT]");
-            serve.publicUrl = url;
-        } else if (argument == "--per-address") {
-            if (!readWhole(value, 1, 100000, number))
-                return fail("expected a whole number from 1 to 100000");
-            serve.perAddress = static_cast<int>(number);
-        } else if (argument == "--memory-budget") {
-            if (!readWhole(value, 16, 1048576, number))
-                return fail("expected megabytes from 16 to 1048576");
-            serve.memoryBudgetMb = static_cast<int>(number);
-        } else if (argument == "--offset") {
-            if (!readWhole(value, kMinScrambleOffset, kMaxScrambleOffset, number))
-                return fail("expected a whole number from 100 to 600");
-            serve.scrambleOffset = static_cast<int>(number);
-        } else {
-            command.error = "unknown option " + argument;
-            return command;
-        }
-    }
+    CLI::App app("The server side of the system: the draw data page, the remote-table query page, the "
+                 "time services, the update file, advert pictures and platform pages. Without a "
+                 "subcommand it serves.",
+                 "qingluan-server");
+    app.require_subcommand(0, 1);
+    addServeOptions(app, serve);
 
-    const std::string verb = positional.empty() ? "serve" : positional.front();
-    const std::size_t count = positional.empty() ? 0 : positional.size() - 1;
-    if (verb == "serve") {
-        if (count > 0)
-            command.error = "serve takes no arguments";
-    } else if (verb == "set") {
-        command.kind = ServerCommand::Kind::Set;
-        if (count != 2)
-            command.error = "usage: qingluan-server set FIELD VALUE [--data DIR]";
-        else {
-            command.field = positional[1];
-            command.value = positional[2];
-        }
-    } else if (verb == "keygen") {
-        command.kind = ServerCommand::Kind::Keygen;
-        if (count != 1)
-            command.error = "usage: qingluan-server keygen DIR";
-        else
-            command.dir = positional[1];
-    } else {
-        command.error = "unknown command " + verb + " (serve, set or keygen)";
-    }
-    return command;
+    CLI::App* serveCommand = app.add_subcommand(
+        "serve", "Serve until SIGINT or SIGTERM (what the program does without a subcommand)");
+    addServeOptions(*serveCommand, serve);
+
+    CLI::App* setCommand = app.add_subcommand("set", "Write one field of the remote table's row id 1");
+    setCommand->add_option("FIELD", command.field, "A column name such as 版本号")->required();
+    setCommand->add_option("VALUE", command.value, "The field's new text")->required();
+    setCommand->add_option("--data", serve.dataDir, "The server's data folder")
+        ->type_name("DIR")
+        ->capture_default_str();
+
+    CLI::App* keygenCommand = app.add_subcommand(
+        "keygen", "Write a fresh Ed25519 key pair (private and public key files) into DIR");
+    keygenCommand->add_option("DIR", command.dir, "The folder to write the key files into")->required();
+
+    finishCommandLine(app, "qingluan-server " + std::string(build::kVersionText));
+    if (const std::optional<int> status = parseCommandLine(app, argc, argv, out, err))
+        return status;
+    command.kind = setCommand->parsed()      ? ServerCommand::Kind::Set
+                   : keygenCommand->parsed() ? ServerCommand::Kind::Keygen
+                                             : ServerCommand::Kind::Serve;
+    return std::nullopt;
 }
 
 } // namespace ql

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of qingluan-server: serve (the default), set FIELD VALUE, keygen DIR.
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,14 @@ struct ServerCommand {
     std::string field; // set
     std::string value; // set
     std::string dir;   // keygen
-    std::string error; // a wrong call when not empty
 };
 
 // "HOST:PORT" ("[::1]:8360" for IPv6); false when it is not one.
 bool parseListenAddress(const std::string& text, ListenAddress& address);
 
-ServerCommand parseServerCommand(const std::vector<std::string>& arguments);
+// Reads the command line into `command`. nullopt when the server goes on; otherwise the exit
+// status, after the help, the version or a wrong call's error line has been written.
+std::optional<int> readServerCommand(int argc, const char* const* argv, ServerCommand& command,
+                                     std::ostream& out, std::ostream& err);
 
 } // namespace ql

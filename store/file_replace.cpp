@@ -1,5 +1,6 @@
 #include "store/file_replace.h"
 
+#include "base/ascii_digit.h"
 #include "base/time_text.h"
 
 #include <cerrno>
@@ -33,8 +34,7 @@ bool isTemporaryName(std::string_view name, std::string_view base) {
             continue;
         bool alphanumeric = true;
         for (const char c : rest.substr(infix.size()))
-            alphanumeric =
-                alphanumeric && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+            alphanumeric = alphanumeric && isAsciiLetterOrDigit(static_cast<unsigned char>(c));
         if (alphanumeric)
             return true;
     }

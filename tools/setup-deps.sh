@@ -10,6 +10,8 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libssl-dev zlib1g-dev
   # The server's HTTP front: Boost.Asio and Boost.Beast, both headers only.
   libboost1.81-dev
+  # Command lines (headers only) and the manual pages made from the programs' help.
+  libcli11-dev help2man
   curl openssl nginx
   desktop-file-utils dpkg-dev iproute2 util-linux
   # The platform window's browser engine, and the X server its window tests run under.

@@ -18,6 +18,14 @@ TEST(SplitText, FollowsTheThreeRules) {
     EXPECT_EQ(splitText("甲ф乙", "ф"), (Pieces{"甲", "乙"}));
 }
 
+TEST(SplitFields, KeepsEveryFieldEmptyOnesIncluded) {
+    EXPECT_EQ(splitFields("", "ф"), Pieces{""});
+    EXPECT_EQ(splitFields("a", "ф"), Pieces{"a"});
+    EXPECT_EQ(splitFields("aфbфф", "ф"), (Pieces{"a", "b", "", ""}));
+    EXPECT_EQ(splitFields("фa", "ф"), (Pieces{"", "a"}));
+    EXPECT_EQ(splitFields("a,b", ""), Pieces{"a,b"});
+}
+
 TEST(TextBetween, TakesTheTextBetweenTheFirstStartAndTheNextEnd) {
     EXPECT_EQ(textBetween("x$a#b$y$", "$", "$"), "a#b");
     EXPECT_EQ(textBetween("$$", "$", "$"), "");

@@ -85,6 +85,17 @@ done
 for page in qingluan qingluan-engine qingluan-server; do
   check "man page $page is readable" bash -c "zcat '$root/usr/share/man/man1/$page.1.gz' | grep -q '^\.TH'"
 done
+# The pages are made from the programs' help: the engine's lists every subcommand its help lists.
+engine_page_lists_subcommands() {
+  local page sub subs
+  page=$(zcat "$root/usr/share/man/man1/qingluan-engine.1.gz")
+  subs=$("$root/usr/bin/qingluan-engine" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z-]*\) .*/\1/p')
+  [[ $(wc -w <<<"$subs") -ge 20 ]] || return 1
+  for sub in $subs; do
+    grep -qF -- "${sub//-/\\-}" <<<"$page" || { echo "  no $sub in the page"; return 1; }
+  done
+}
+check "man qingluan-engine lists every subcommand" engine_page_lists_subcommands
 check "the man page says where the record file lives" \
   bash -c "zcat '$root/usr/share/man/man1/qingluan.1.gz' | grep -q 'XDG_DATA_HOME/qingluan/'"
 man_explains_chat_classes() {

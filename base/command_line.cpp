@@ -1,0 +1,91 @@
+#include "base/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+namespace ql {
+
+namespace {
+
+// The program's name and every subcommand taken so far, outermost first.
+std::string commandPath(const CLI::App& app) {
+    std::string path = app.get_name();
+    const CLI::App* at = &app;
+    for (;;) {
+        const std::vector<CLI::App*> taken = at->get_subcommands();
+        if (taken.empty())
+            return path;
+        at = taken.front();
+        path += ' ';
+        path += at->get_name();
+    }
+}
+
+void addVersionFlags(CLI::App& app, const std::string& versionLine, bool listed) {
+    CLI::Option* version =
+        app.set_version_flag("--version", versionLine, "Print the program's name and version and exit");
+    // A subcommand takes --version as well; its help lists only what is its own.
+    if (!listed)
+        version->group("");
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        addVersionFlags(*sub, versionLine, false);
+}
+
+} // namespace
+
+void finishCommandLine(CLI::App& app, const std::string& versionLine) {
+    addVersionFlags(app, versionLine, true);
+    app.set_help_all_flag("--help-all", "Print the help of the program and every subcommand and exit");
+    app.get_formatter()->column_width(34);
+}
+
+std::string wrongCallLine(std::string_view reason, std::string_view command) {
+    std::string line = "error: ";
+    line += reason;
+    line += " (";
+    line += command;
+    line += ": run '";
+    line += command;
+    line += " --help')\n";
+    return line;
+}
+
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
+                                    std::ostream& err) {
+    try {
+        app.parse(argc, argv);
+        return std::nullopt;
+    } catch (const CLI::CallForHelp& shown) {
+        return app.exit(shown, out, err);
+    } catch (const CLI::CallForAllHelp& shown) {
+        return app.exit(shown, out, err);
+    } catch (const CLI::CallForVersion& shown) {
+        return app.exit(shown, out, err);
+    } catch (const CLI::RequiredError& wrong) {
+        // A word that names no subcommand where one is needed: say so rather than "required".
+        const std::vector<std::string> left = app.remaining();
+        const std::string reason = app.get_subcommands().empty() && !left.empty()
+                                       ? "unknown subcommand '" + left.front() + "'"
+                                       : std::string(wrong.what());
+        err << wrongCallLine(reason, commandPath(app)) << std::flush;
+        return kWrongCallExit;
+    } catch (const CLI::ExtrasError& wrong) {
+        // Only words, no options, left over where a subcommand could stand: the first names none.
+        const std::vector<std::string> left = app.remaining();
+        const bool words = std::none_of(left.begin(), left.end(),
+                                        [](const std::string& word) { return word.starts_with('-'); });
+        const std::string reason = app.get_subcommands().empty() &&
+                                           !app.get_subcommands([](CLI::App*) { return true; }).empty() &&
+                                           !left.empty() && words
+                                       ? "unknown subcommand '" + left.front() + "'"
+                                       : std::string(wrong.what());
+        err << wrongCallLine(reason, commandPath(app)) << std::flush;
+        return kWrongCallExit;
+    } catch (const CLI::ParseError& wrong) {
+        err << wrongCallLine(wrong.what(), commandPath(app)) << std::flush;
+        return kWrongCallExit;
+    }
+}
+
+} // namespace ql
