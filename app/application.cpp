@@ -6,8 +6,8 @@
 #include "app/controllers/clock_calibration.h"
 #include "app/controllers/data_source_links.h"
 #include "app/controllers/draw_clock_controller.h"
-#include "app/controllers/history_controller.h"
 #include "app/controllers/formula_search_controller.h"
+#include "app/controllers/history_controller.h"
 #include "app/controllers/main_window_links.h"
 #include "app/controllers/plan_kind_controller.h"
 #include "app/controllers/plan_run_controller.h"
@@ -150,8 +150,7 @@ bool Application::start() {
     connect(m_main->functions->startPlan, &QPushButton::clicked, this,
             [this] { m_planRun->runWithHistory(); });
     connect(m_main->formulaPage->favouritesLink, &LinkLabel::clicked, this, &Application::openFavourites);
-    connect(m_main->formulaPage, &FormulaPage::planRequested, this,
-            [this] { m_planRun->runWithHistory(); });
+    connect(m_main->formulaPage, &FormulaPage::planRequested, this, [this] { m_planRun->runWithHistory(); });
     m_clipboard = std::make_unique<ui::QtClipboard>();
     m_main->attach(*m_clipboard, m_messages);
     m_platformModule = std::make_unique<PlatformModule>(m_platformModulePath, isWebAddress);
@@ -189,12 +188,12 @@ bool Application::start() {
 void Application::startUpdate(const QString& url, const QString& version) {
     StartWindow& start = *m_start;
     const std::optional<std::string> target =
-        updateTargetPath(m_runDirectory.toStdString(), version.toStdString());
+        updateDownloadPath(m_runDirectory.toStdString(), version.toStdString());
     if (!target) {
         start.showStatus(ui::qt(kUpdateFailedStatus));
         return;
     }
-    UpdateVerification verification = programVerification();
+    UpdateVerification verification = programVerification(m_runDirectory.toStdString());
     verification.publicKeyHex = m_addresses.updatePublicKeyHex;
     m_update = std::make_unique<UpdateDownload>(
         *m_client, m_launcher, [&start](const QString& text) { start.showStatus(text); }, verification);

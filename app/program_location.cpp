@@ -1,7 +1,7 @@
 #include "app/program_location.h"
 
 #include "app/chat_settings.h"
-#include "net/self_update.h"
+#include "app/update_install.h"
 #include "store/posix_file.h"
 
 #include <ql_build_settings.h>
