@@ -188,12 +188,12 @@ bool Application::start() {
 void Application::startUpdate(const QString& url, const QString& version) {
     StartWindow& start = *m_start;
     const std::optional<std::string> target =
-        updateTargetPath(m_runDirectory.toStdString(), version.toStdString());
+        updateDownloadPath(m_runDirectory.toStdString(), version.toStdString());
     if (!target) {
         start.showStatus(ui::qt(kUpdateFailedStatus));
         return;
     }
-    UpdateVerification verification = programVerification();
+    UpdateVerification verification = programVerification(m_runDirectory.toStdString());
     verification.publicKeyHex = m_addresses.updatePublicKeyHex;
     m_update = std::make_unique<UpdateDownload>(
         *m_client, m_launcher, [&start](const QString& text) { start.showStatus(text); }, verification);

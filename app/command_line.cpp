@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/chat_settings.h"
-#include "net/self_update.h"
+#include "app/update_install.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

@@ -4,9 +4,9 @@
 #include "app/chat_settings.h"
 #include "app/program_location.h"
 #include "app/single_instance.h"
+#include "app/update_install.h"
 #include "app/widgets/message_sink.h"
 #include "app/window_log.h"
-#include "net/self_update.h"
 
 #include <QApplication>
 #include <QFont>

@@ -3,7 +3,6 @@
 #include "app/chat_settings.h"
 #include "app/command_line.h"
 #include "base/command_line.h"
-#include "net/self_update.h"
 #include "store/posix_file.h"
 
 #include <ql_build_settings.h>

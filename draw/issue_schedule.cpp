@@ -58,4 +58,9 @@ std::string nextDrawTime(const LotteryKind& lottery, std::string_view latestTime
     return timeText(t);
 }
 
+bool believableDrawTime(std::string_view latestTimeText, const DateTime& now) {
+    return !latestTimeText.empty() &&
+           toEpochSeconds(readTimeText(latestTimeText)) - toEpochSeconds(now) <= kLatestDrawAheadLimitSeconds;
+}
+
 } // namespace ql

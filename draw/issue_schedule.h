@@ -23,4 +23,12 @@ IssueRange planIssueRange(const LotteryKind& lottery, std::string_view startSeri
 // The time text of the draw after the one at `latestTimeText`; an empty text counts from `now`.
 std::string nextDrawTime(const LotteryKind& lottery, std::string_view latestTimeText, const DateTime& now);
 
+// A latest draw may be timed a little after the network time (the server's clock runs ahead), but
+// not by more than a day: such a time is a wrong clock or a hostile page, and a clock counting
+// down to it would never poll again.
+inline constexpr long long kLatestDrawAheadLimitSeconds = 24 * 60 * 60;
+// Whether the next draw may be scheduled from `latestTimeText`: not empty, and at most the limit
+// after `now`.
+bool believableDrawTime(std::string_view latestTimeText, const DateTime& now);
+
 } // namespace ql

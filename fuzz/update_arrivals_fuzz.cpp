@@ -1,6 +1,7 @@
 // The update answer in arbitrary bytes and arbitrary arrival splits: the bytes written are the
-// bytes received after the header, all of them once the download completes.
-#include "net/self_update.h"
+// bytes received after the header, all of them once the download completes, and never more than
+// the bound (small here, so the fuzzer reaches it).
+#include "net/update_receiver.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte sets the arrival size.
     const std::size_t piece = 1 + data[0] % 64;
     const std::string_view answer(reinterpret_cast<const char*>(data) + 1, size - 1);
-    ql::UpdateReceiver receiver;
+    constexpr long long kBound = 4096;
+    ql::UpdateReceiver receiver(kBound);
     std::string file;
     int creates = 0;
     bool complete = false;
@@ -24,13 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (creates == 0 && !step.write.empty())
             __builtin_trap();
         file += step.write;
-        if (complete && (step.createFile || !step.write.empty() || step.complete))
+        if (complete && (step.createFile || !step.write.empty() || step.complete || step.tooLarge))
             __builtin_trap();
-        complete = complete || step.complete;
+        if (step.tooLarge && (step.createFile || !step.write.empty() || step.complete))
+            __builtin_trap();
+        complete = complete || step.complete || step.tooLarge;
     }
     if (creates > 1 || file.size() > static_cast<std::size_t>(receiver.bytesReceived()))
         __builtin_trap();
-    if (complete && file.size() != static_cast<std::size_t>(receiver.bytesReceived()))
+    if (receiver.complete() && file.size() != static_cast<std::size_t>(receiver.bytesReceived()))
+        __builtin_trap();
+    if (file.size() > static_cast<std::size_t>(kBound) ||
+        (complete && receiver.complete() == receiver.tooLarge()))
         __builtin_trap();
     (void)ql::headerContentLength(answer);
     return 0;

@@ -3,6 +3,7 @@
 #include "base/ascii_digit.h"
 #include "base/gbk.h"
 #include "base/hex_digit.h"
+#include "base/hex_text.h"
 
 #include <cstdint>
 #include <vector>
@@ -10,8 +11,6 @@
 namespace ql {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The code points of a UTF-8 text; a malformed sequence gives U+FFFD for its first byte.
 std::vector<char32_t> codePoints(std::string_view text) {
@@ -143,13 +142,10 @@ std::string escapeText(std::string_view text) {
         if (keptAsItself(unit)) {
             out += static_cast<char>(unit);
         } else if (unit < 0x100) {
-            out += '%';
-            out += kHexDigits[(unit >> 4) & 0xF];
-            out += kHexDigits[unit & 0xF];
+            out += '%' + hexEncode(std::string(1, static_cast<char>(unit)), HexLetters::Upper);
         } else {
-            out += "%u";
-            for (int shift = 12; shift >= 0; shift -= 4)
-                out += kHexDigits[(unit >> shift) & 0xF];
+            const std::string bytes{static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+            out += "%u" + hexEncode(bytes, HexLetters::Upper);
         }
     }
     return out;

@@ -1,5 +1,8 @@
 #include "net/text_cipher.h"
 
+#include "base/hex_digit.h"
+#include "base/hex_text.h"
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -8,19 +11,12 @@ namespace ql {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A hexadecimal number from its leading digits; no digit reads as 0.
+// A hexadecimal number from its leading digits, upper case only as the cipher texts are written;
+// no digit reads as 0.
 unsigned char readHexByte(std::string_view digits) {
     unsigned value = 0;
     for (const char c : digits) {
-        const int digit = hexDigit(c);
+        const int digit = c >= 'a' && c <= 'f' ? -1 : hexDigitValue(c);
         if (digit < 0)
             break;
         value = value * 16 + static_cast<unsigned>(digit);
@@ -70,18 +66,6 @@ std::string hexToBytes(std::string_view hex) {
     return bytes;
 }
 
-std::string bytesToHex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        hex.push_back(kDigits[b >> 4]);
-        hex.push_back(kDigits[b & 15]);
-    }
-    return hex;
-}
-
 std::string streamDecipher(std::string_view hex, std::string_view key) {
     return upToZero(cipherStream(hexToBytes(hex), key));
 }
@@ -94,7 +78,8 @@ std::string decipherText(std::string_view cipherHex, std::string_view key) {
 }
 
 std::string encipherText(std::string_view plain, std::string_view key, std::string_view stageKey) {
-    return bytesToHex(cipherStream(stageKey, key)) + bytesToHex(cipherStream(plain, stageKey));
+    return hexEncode(cipherStream(stageKey, key), HexLetters::Upper) +
+           hexEncode(cipherStream(plain, stageKey), HexLetters::Upper);
 }
 
 } // namespace ql

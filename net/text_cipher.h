@@ -11,12 +11,11 @@ namespace ql {
 // state positions hold one more than the index they address, so this is not RC4.
 std::string cipherStream(std::string_view bytes, std::string_view key);
 
-// Hexadecimal text to bytes, two digits a byte, upper-case digits only; a single digit left at
-// the end is read alone. Reading a digit pair stops at the first character that is not a digit.
+// The cipher's own reading of hexadecimal text, more forgiving than hexDecode (base/hex_text.h):
+// two digits a byte, upper-case digits only; a single digit left at the end is read alone.
+// Reading a digit pair stops at the first character that is not a digit. Cipher texts are
+// written with hexEncode in upper case.
 std::string hexToBytes(std::string_view hex);
-
-// Bytes to upper-case hexadecimal text, two digits a byte.
-std::string bytesToHex(std::string_view bytes);
 
 // The stream over the bytes of a hexadecimal text, read up to the first zero byte.
 std::string streamDecipher(std::string_view hex, std::string_view key);

@@ -1,5 +1,7 @@
 #include "server/token_store.h"
 
+#include "base/hex_text.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -23,15 +25,8 @@ constexpr std::size_t kTokenLength = kExpiryDigits + kNonceDigits + kMacDigits;
 // Instances' clocks may differ a little: a token may reach this far past the lifetime.
 constexpr long long kClockSkew = 30;
 
-constexpr char kHex[] = "0123456789abcdef";
-
 std::string hex(const unsigned char* bytes, std::size_t size) {
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 0xF];
-    }
-    return text;
+    return hexEncode(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 bool lowerHex(std::string_view text) {

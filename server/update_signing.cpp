@@ -1,5 +1,8 @@
 #include "server/update_signing.h"
 
+#include "base/hex_text.h"
+#include "net/openssl_handles.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -14,17 +17,11 @@ namespace ql {
 
 namespace {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+using Key = EvpKey;
+using Context = EvpDigestContext;
 using File = std::unique_ptr<std::FILE, FileClose>;
 
 Key readPrivateKey(const std::string& path) {
@@ -87,9 +84,9 @@ std::string writeKeyPair(const std::string& dir) {
     const File file = createFile(hexPath, 0644);
     if (!file || raw.empty())
         return "cannot write " + hexPath;
-    for (const char c : raw)
-        std::fprintf(file.get(), "%02x", static_cast<unsigned char>(c));
-    std::fprintf(file.get(), "\n");
+    const std::string hex = hexEncode(raw) + "\n";
+    if (std::fwrite(hex.data(), 1, hex.size(), file.get()) != hex.size())
+        return "cannot write " + hexPath;
     return {};
 }
 
@@ -111,19 +108,6 @@ Signature signWithKeyFile(const std::string& privateKeyPath, std::string_view da
 std::string publicKeyOfKeyFile(const std::string& privateKeyPath) {
     const Key key = readPrivateKey(privateKeyPath);
     return key ? rawPublicKey(key.get()) : std::string();
-}
-
-bool verifySignature(std::string_view publicKey, std::string_view data, std::string_view signature) {
-    if (publicKey.size() != 32 || signature.size() != 64)
-        return false;
-    const Key key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                              reinterpret_cast<const unsigned char*>(publicKey.data()), 32));
-    const Context context(EVP_MD_CTX_new());
-    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return false;
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                            signature.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                            data.size()) == 1;
 }
 
 } // namespace ql

@@ -2,7 +2,8 @@
 // Ed25519 keys and detached signatures of the update file (OpenSSL). Key files are PEM: the
 // private key as PKCS#8 (written readable by its owner only), the public key as
 // SubjectPublicKeyInfo, and the raw 32-byte public key as 64 hexadecimal digits for the
-// program's build setting. A signature is the raw 64 bytes.
+// program's build setting. A signature is the raw 64 bytes; the program checks it with
+// verifyEd25519 (net/update_signature.h).
 
 #include <string>
 #include <string_view>
@@ -27,8 +28,5 @@ Signature signWithKeyFile(const std::string& privateKeyPath, std::string_view da
 
 // The raw public key (32 bytes) of the private key in the PEM file; empty on failure.
 std::string publicKeyOfKeyFile(const std::string& privateKeyPath);
-
-// True when `signature` is a valid Ed25519 signature of `data` by the raw 32-byte `publicKey`.
-bool verifySignature(std::string_view publicKey, std::string_view data, std::string_view signature);
 
 } // namespace ql

@@ -1,26 +1,31 @@
 #include "app/controllers/bootstrap.h"
 
+#include "app/controllers/advert_picture.h"
 #include "app/controllers/draw_clock_controller.h"
 #include "app/controllers/history_controller.h"
 #include "app/panels/result_area.h"
 #include "app/panels/strips.h"
+#include "app/update_install.h"
 #include "app/version.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
 #include "app/widgets/web_address.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
+#include "base/log.h"
 #include "base/text_split.h"
 #include "base/time_text.h"
 #include "net/plain_read.h"
-#include "net/self_update.h"
 #include "ui/qt_text.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <array>
 
 namespace ql::app {
 
@@ -30,14 +35,16 @@ namespace {
 constexpr std::size_t kAdvertSlots = 5;
 // An advert picture fills a box of a few hundred pixels a side.
 constexpr std::size_t kAdvertPictureLimit = 4 << 20;
+// All the adverts' pictures together, as decoded for their boxes (each box takes about 0.2 MB).
+constexpr qsizetype kAdvertsDecodedLimit = 8 << 20;
 
 } // namespace
 
-Bootstrap::Bootstrap(StartWindow& start, MainWindow& main, HistoryController& history, DrawClockController& clock,
-                     MessageSink& messages, BootstrapServices services)
+Bootstrap::Bootstrap(StartWindow& start, MainWindow& main, HistoryController& history,
+                     DrawClockController& clock, MessageSink& messages, BootstrapServices services)
     : m_start(start), m_main(main), m_history(history), m_clock(clock), m_messages(messages),
-      m_services(std::move(services)),
-      m_worker(&start, workerFailureReport(messages)), m_advertWorker(&start, workerFailureReport(messages)) {
+      m_services(std::move(services)), m_worker(&start, workerFailureReport(messages)),
+      m_advertWorker(&start, workerFailureReport(messages)) {
     connect(start.enter, &QPushButton::clicked, this, &Bootstrap::enter);
     connect(start.retry, &QPushButton::clicked, this, &Bootstrap::start);
     connect(start.advertLink, &LinkLabel::clicked, this, [this] {
@@ -160,6 +167,16 @@ void Bootstrap::loadAdverts(const ui::UiHandover& ui, const std::string& advertL
                             const std::string& networkTimeText) {
     const PageRead read = pageReader(*m_services.client, &ui.token());
     const long long now = toEpochSeconds(readTimeText(networkTimeText));
+    const auto pictureBoxOf = [this](std::size_t slot) {
+        return slot == kAdvertSlots - 1 ? m_start.advert : m_main.adverts->pictures[slot];
+    };
+    std::array<QSize, kAdvertSlots> boxes;
+    if (!ui.apply([&] {
+            for (std::size_t slot = 0; slot < kAdvertSlots; ++slot)
+                boxes[slot] = pictureBoxOf(slot)->size();
+        }))
+        return;
+    qsizetype decodedBytes = 0;
     std::size_t slot = 0;
     for (const std::string& entry : splitText(advertList, "|")) {
         if (slot >= kAdvertSlots)
@@ -173,16 +190,25 @@ void Bootstrap::loadAdverts(const ui::UiHandover& ui, const std::string& advertL
         const std::size_t target = slot++;
         if (toEpochSeconds(readTimeText(parts[2])) <= now)
             continue; // expired: the slot keeps its default picture and link
+        // Decoded here, off the user-interface thread, and never larger than the box shows it.
+        QImage image;
+        if (picture) {
+            AdvertPicture decoded = decodeAdvertPicture(*picture, boxes[target]);
+            if (!decoded.error.isEmpty() || decodedBytes + decoded.image.sizeInBytes() > kAdvertsDecodedLimit)
+                logLine(LogCategory::App,
+                        "advert picture " + std::to_string(target + 1) +
+                            " left empty: " + std::string(addressForLog(parts[1])) + " " +
+                            (decoded.error.isEmpty() ? std::string("passes the adverts' bound")
+                                                     : decoded.error.toStdString()));
+            else
+                image = std::move(decoded.image);
+            decodedBytes += image.sizeInBytes();
+        }
         if (!ui.apply([&] {
-                const bool onStartWindow = target == kAdvertSlots - 1;
-                LinkLabel* link = onStartWindow ? m_start.advertLink : m_main.adverts->links[target];
-                QLabel* pictureBox = onStartWindow ? m_start.advert : m_main.adverts->pictures[target];
+                LinkLabel* link =
+                    target == kAdvertSlots - 1 ? m_start.advertLink : m_main.adverts->links[target];
                 link->setTarget(ui::qt(parts[0]));
-                QPixmap pixmap;
-                if (picture)
-                    pixmap.loadFromData(reinterpret_cast<const uchar*>(picture->data()),
-                                        static_cast<uint>(picture->size()));
-                pictureBox->setPixmap(pixmap);
+                pictureBoxOf(target)->setPixmap(QPixmap::fromImage(std::move(image)));
             }))
             return;
     }

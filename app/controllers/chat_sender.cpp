@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace ql::app {
 namespace {
 
@@ -66,7 +68,7 @@ ChatSender::ChatSender(SettingsPage& page, QPlainTextEdit& planText, Clipboard& 
         return;
     }
     connect(page.refreshChatLink, &LinkLabel::clicked, this, &ChatSender::refreshChatWindows);
-    connect(page.testSend, &QPushButton::clicked, this, &ChatSender::sendPlan);
+    connect(page.testSend, &QPushButton::clicked, this, &ChatSender::testSend);
 }
 
 ChatSender::~ChatSender() = default;
@@ -126,6 +128,17 @@ void ChatSender::sendPlan() {
             rows(), [this] { return readPost(); }, desktop);
     } while (m_sendAgain);
     m_sending = false;
+}
+
+void ChatSender::testSend() {
+    if (!m_windows)
+        return;
+    const std::vector<ChatRow> chosen = rows();
+    const bool anyTicked =
+        std::any_of(chosen.begin(), chosen.end(), [](const ChatRow& row) { return row.ticked; });
+    m_page.chatStatus->setText(anyTicked ? QString() : chosen.empty() ? kNoChatListed : kNoChatTicked);
+    if (anyTicked)
+        sendPlan();
 }
 
 void ChatSender::sendAutomatically() {

@@ -22,6 +22,11 @@ namespace ql::app {
 class SettingsPage;
 
 inline const QString kChatNeedsX11 = QStringLiteral("QQ群发需要X11桌面：");
+// 测试发送计划 with no row ticked: what to do, for an empty list and for a list without a tick.
+inline const QString kNoChatListed =
+    QStringLiteral("没有可发送的聊天窗口：先打开要发送的QQ聊天窗口，点“刷新QQ会话列表”，再勾选接收窗口。");
+inline const QString kNoChatTicked = QStringLiteral(
+    "没有勾选接收窗口：在上面的列表里勾选要接收计划的聊天窗口（看不到窗口时先点“刷新QQ会话列表”）。");
 
 // What the page says when a refresh finds no chat window: the classes it looked for and where they
 // came from, how many top-level windows it saw, and how to find and set a window's class.
@@ -42,6 +47,8 @@ class ChatSender : public QObject {
     void sendPlan();
     // After a new draw's plan run: sends when `开始启动自动发送` is ticked.
     void sendAutomatically();
+    // `测试发送计划`: sends, or, with no row ticked, says in `群发状态标签` how to choose a window.
+    void testSend();
 
   private:
     PlanPost readPost() const;

@@ -30,6 +30,7 @@ constexpr int kClockMilliseconds = 1000;
 DrawClockController::DrawClockController(MainWindow& window, HistoryController& history,
                                          PlanRunController& planRun, MessageSink& messages)
     : m_window(window), m_history(history), m_planRun(planRun), m_messages(messages) {
+    history.setNetworkClock([this] { return networkNow(); });
     DrawPanel& panel = *window.drawPanel;
     connect(panel.clockTimer, &QTimer::timeout, this, &DrawClockController::clockTick);
     connect(panel.drawTimer, &QTimer::timeout, this, &DrawClockController::drawTimerEvent);
@@ -41,16 +42,20 @@ DrawClockController::DrawClockController(MainWindow& window, HistoryController& 
     });
 }
 
+// The history may outlive this clock: it goes back to local time.
+DrawClockController::~DrawClockController() {
+    m_history.setNetworkClock(localNow);
+}
+
 void DrawClockController::start() {
     m_window.drawPanel->clockTimer->start(kClockMilliseconds);
 }
 
 void DrawClockController::showCountdown(std::string caption, bool repaint) {
     m_countdown = std::move(caption);
-    QLabel* label = m_window.drawPanel->countdown;
-    label->setText(ui::qt(m_countdown));
+    m_window.drawPanel->showCountdown(ui::qt(m_countdown));
     if (repaint)
-        label->repaint();
+        m_window.drawPanel->countdown->repaint();
 }
 
 void DrawClockController::showTime(const std::string& timeText) {
@@ -59,7 +64,7 @@ void DrawClockController::showTime(const std::string& timeText) {
 
 void DrawClockController::clockTick() {
     DrawPanel& panel = *m_window.drawPanel;
-    const std::string now = timeText(addSeconds(m_clock(), m_clockOffset));
+    const std::string now = timeText(networkNow());
     showTime(now);
     const long long w = secondsBetween(now, m_history.state().nextDrawTime);
     const ClockTick tick = ql::clockTick(w, m_countdown, m_pollCountdown);
@@ -107,21 +112,21 @@ void DrawClockController::pollNewDraw(const ui::UiHandover& ui) {
     const std::optional<HistoryController::Fetched> fetched = m_history.fetchOn(ui, 1);
     if (!fetched)
         return;
-    PostedMessages messages(m_messages, ui);
-    bool planRerun = false;
-    const bool applied = ui.apply([&] {
-        if (fetched->newDraw) {
-            panel.animationTimer->stop();
-            showCountdown(std::string(kDrawDoneCaption));
-            planRerun = m_planRun.rerunForNewDraw(messages);
-        } else {
+    if (!fetched->newDraw) {
+        ui.apply([&] {
             panel.drawTimer->start(3000);
             showCountdown(std::string(kOverdueCaption), true);
-        }
+        });
+        return;
+    }
+    PostedMessages messages(m_messages, ui);
+    const std::optional<bool> planRerun = m_planRun.rerunForNewDrawOn(ui, messages, [&] {
+        panel.animationTimer->stop();
+        showCountdown(std::string(kDrawDoneCaption));
     });
     // Listeners (the chat sender) run after the hand-over, free to open boxes of their own.
-    if (applied && fetched->newDraw)
-        ui.post([this, planRerun] { emit m_window.drawEvents->newDrawArrived(planRerun); });
+    if (planRerun)
+        ui.post([this, rerun = *planRerun] { emit m_window.drawEvents->newDrawArrived(rerun); });
 }
 
 } // namespace ql::app

@@ -22,8 +22,10 @@ class PlanRunController;
 class DrawClockController : public QObject {
     Q_OBJECT
   public:
+    // The history schedules the next draw against this clock's network time.
     DrawClockController(MainWindow& window, HistoryController& history, PlanRunController& planRun,
                         MessageSink& messages);
+    ~DrawClockController() override;
 
     // The one-second clock starts (the enter button, a successful calibration).
     void start();
@@ -37,6 +39,8 @@ class DrawClockController : public QObject {
     int clockOffset() const { return m_clockOffset; }
     void setClock(std::function<DateTime()> clock) { m_clock = std::move(clock); }
     const std::function<DateTime()>& clock() const { return m_clock; }
+    // The local clock corrected by the network time's offset: what `时间标签` shows.
+    DateTime networkNow() const { return addSeconds(m_clock(), m_clockOffset); }
     int pollCountdown() const { return m_pollCountdown; }
 
   private:

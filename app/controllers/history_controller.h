@@ -7,6 +7,7 @@
 #include "app/models/draw_state.h"
 #include "base/cancellation.h"
 #include "base/page_read.h"
+#include "base/time_text.h"
 #include "ui/worker.h"
 
 #include <QObject>
@@ -28,7 +29,8 @@ class HistoryController : public QObject {
   public:
     // `read` performs a plain read of at most the given bytes with a cancellation token; `endpoint`
     // is the data page.
-    using CancellableRead = std::function<PageReply(const std::string&, std::size_t, const CancellationToken*)>;
+    using CancellableRead =
+        std::function<PageReply(const std::string&, std::size_t, const CancellationToken*)>;
 
     HistoryController(MainWindow& window, MessageSink& messages, CancellableRead read, std::string endpoint);
     ~HistoryController() override; // stops its worker first
@@ -44,6 +46,10 @@ class HistoryController : public QObject {
     // Runs `body` as the current fetch worker, superseding the running one (the draw clock's polls).
     void startWorker(ui::WorkerBody body);
 
+    // The network time the next draw is scheduled against (the draw clock's, local time until set);
+    // read on the user-interface thread only.
+    void setNetworkClock(std::function<DateTime()> now) { m_networkNow = std::move(now); }
+
     // Cancels the worker and waits until it has ended.
     void stop();
 
@@ -53,11 +59,15 @@ class HistoryController : public QObject {
 
   private:
     PageRead readerFor(const CancellationToken* token) const;
+    // The next draw after the latest one, or after `now` by the lottery's schedule when the latest
+    // draw's time is not believable (logged).
+    std::string scheduleNextDraw(const LotteryKind& lottery, const DateTime& now) const;
 
     MainWindow& m_window;
     CancellableRead m_read;
     std::string m_endpoint;
     DrawState m_state;
+    std::function<DateTime()> m_networkNow = localNow;
     ui::WorkerSlot m_worker;
 };
 

@@ -30,7 +30,8 @@ namespace ql::app {
 
 namespace {
 
-PublishSettings publishSettings(const MainWindow& window, const DrawState& draws, const std::vector<GridRow>& rows) {
+PublishSettings publishSettings(const MainWindow& window, const DrawState& draws,
+                                const std::vector<GridRow>& rows) {
     const SettingsPage& page = *window.settingsPage;
     PublishSettings settings;
     settings.prefix = page.prefix->text().toStdString();
@@ -116,8 +117,12 @@ bool PlanRunController::run(MessageSink& messages) {
     return runPlanInWindow(m_window, m_history.state(), messages);
 }
 
+bool PlanRunController::gridNeedsHistory() const {
+    return m_window.history->rowCount() + 1 < kLeastGridRows;
+}
+
 void PlanRunController::runWithHistory() {
-    if (m_window.history->rowCount() + 1 >= kLeastGridRows) {
+    if (!gridNeedsHistory()) {
         run(m_messages);
         return;
     }
@@ -142,6 +147,25 @@ bool PlanRunController::rerunForNewDraw(MessageSink& messages) {
         messages.show(*refusal);
     }
     return false;
+}
+
+std::optional<bool> PlanRunController::rerunForNewDrawOn(const ui::UiHandover& ui, MessageSink& messages,
+                                                         const std::function<void()>& withRerun) {
+    bool needsHistory = false;
+    bool rerun = false;
+    const auto rerunNow = [&] {
+        withRerun();
+        rerun = rerunForNewDraw(messages);
+    };
+    if (!ui.apply([&] {
+            needsHistory = gridNeedsHistory();
+            if (!needsHistory)
+                rerunNow();
+        }))
+        return std::nullopt;
+    if (needsHistory && (!m_history.fetchOn(ui, kFullHistoryCount) || !ui.apply(rerunNow)))
+        return std::nullopt;
+    return rerun;
 }
 
 } // namespace ql::app

@@ -5,10 +5,12 @@
 // for automatic sending to post.
 
 #include "app/models/draw_state.h"
+#include "ui/worker.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace ql::app {
@@ -39,8 +41,16 @@ class PlanRunController : public QObject {
     // The rerun after a new draw. A refusal puts its reason into `编辑框` in place of the previous
     // plan, and shows its message once, not at every draw, until the plan's inputs change.
     bool rerunForNewDraw(MessageSink& messages);
+    // The same on the fetch worker that brought the draw: with fewer than ten grid rows the history
+    // is loaded first, as for "开始计划号码". `withRerun` runs in the rerun's own hand-over, just
+    // before it. Whether the plan was rerun; nothing when cancelled.
+    std::optional<bool> rerunForNewDrawOn(const ui::UiHandover& ui, MessageSink& messages,
+                                          const std::function<void()>& withRerun);
 
   private:
+    // Too few grid rows (header included) for any plan window: the history is loaded first.
+    bool gridNeedsHistory() const;
+
     MainWindow& m_window;
     HistoryController& m_history;
     MessageSink& m_messages;

@@ -2,6 +2,8 @@
 
 #include "net/http_request.h"
 #include "net/plain_read.h"
+#include "net/update_request.h"
+#include "net/update_signature.h"
 #include "ui/qt_text.h"
 #include "ui/worker.h"
 
@@ -11,20 +13,10 @@
 #include <QTcpSocket>
 
 namespace ql::app {
-namespace {
 
-UpdateOutcome failedUpdate() {
-    UpdateOutcome outcome;
-    outcome.status = std::string(kUpdateFailedStatus);
-    outcome.messageTitle = std::string(kUpdateFailedTitle);
-    outcome.message = std::string(kUpdateFailedMessage);
-    return outcome;
-}
-
-} // namespace
-
-UpdateVerification programVerification() {
-    return {std::string(build::kUpdatePublicKeyHex), runningExecutablePath(),
+UpdateVerification programVerification(const std::string& runDirectory) {
+    return {std::string(build::kUpdatePublicKeyHex),
+            updatedProgramPath(runDirectory, runningExecutablePath()),
             static_cast<long long>(QCoreApplication::applicationPid())};
 }
 
@@ -46,20 +38,27 @@ UpdateDownload::UpdateDownload(HttpClient& client, ProcessLauncher& launcher, St
     connect(&m_downloadTimer, &QTimer::timeout, this, &UpdateDownload::onTimeout);
 }
 
-// The verifier is joined here; it leaves its signature read within about a second when cancelled.
 UpdateDownload::~UpdateDownload() {
+    abandon();
+}
+
+// The verifier is joined here; it leaves its signature read within about a second when cancelled.
+// A download that had not ended takes its file with it: a partial or unchecked file is no program.
+void UpdateDownload::abandon() {
+    const bool unfinished = running();
     m_state = State::Done;
     m_verifier.reset();
     m_socket->abort();
+    m_file.close();
+    if (unfinished && m_fileCreated)
+        QFile::remove(ui::qt(m_target));
+    m_fileCreated = false;
 }
 
 void UpdateDownload::startUpdate(const std::string& url, int port, const std::string& target) {
     ++m_generation;
+    abandon();
     m_state = State::Idle;
-    m_verifier.reset(); // joins a verifier still reading the signature (about a second at most)
-    m_socket->abort();
-    m_file.close();
-    m_fileCreated = false;
     m_receiver = std::make_unique<UpdateReceiver>();
     m_outcome = {};
     m_lastStatus.clear();
@@ -103,6 +102,10 @@ void UpdateDownload::onReadyRead() {
 }
 
 void UpdateDownload::perform(ArrivalStep step) {
+    if (step.tooLarge) {
+        fail();
+        return;
+    }
     if (step.createFile) {
         m_file.setFileName(ui::qt(m_target));
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -152,8 +155,8 @@ void UpdateDownload::verify() {
             if (handover.cancelled())
                 return;
             const std::string publicKey = readPublicKeyHex(verification.publicKeyHex).value_or(std::string());
-            UpdateOutcome outcome = finishUpdate(target, signature, publicKey, verification.runningProgram,
-                                                 verification.runningPid, m_launcher);
+            UpdateOutcome outcome = installUpdate(target, signature, publicKey, verification.program,
+                                                  verification.runningPid, m_launcher);
             handover.apply([this, outcome = std::move(outcome)] { finish(outcome); });
         });
 }

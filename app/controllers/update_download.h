@@ -1,11 +1,14 @@
 #pragma once
 // The self-update download of the start window: the TCP client `客户1` asks for the new executable
-// with the hand-written request, the arrivals go through the UpdateReceiver into the target file,
+// with the hand-written request, the arrivals go through the UpdateReceiver into the download file,
 // and a complete file is checked against its detached signature (fetched on a worker) before the
-// new executable is started. The window shows the statuses and the outcome's message box, and ends
-// the process when the outcome says the new executable runs.
+// new version takes the running program's place and is started. The window shows the statuses and
+// the outcome's message box, and ends the process when the outcome says the new version runs.
+// Whatever ends the download short (a refused connection, an answer larger than any update, a
+// failed size or signature test) removes the download file.
 
-#include "net/self_update.h"
+#include "app/update_install.h"
+#include "net/update_receiver.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -38,16 +41,17 @@ struct UpdateDownloadLimits {
 };
 
 // Where the download runs the finish: the public key the file must be signed with (64
-// hexadecimal digits; the build's key unless a test gives another) and the running program,
-// which the new executable removes once this process has ended.
+// hexadecimal digits; the build's key unless a test gives another), the program file the new
+// version replaces, and this process, which the new version waits for.
 struct UpdateVerification {
     std::string publicKeyHex;
-    std::string runningProgram;
+    std::string program;
     long long runningPid = 0;
 };
 
-// The verification of the program as built: the build's public key, this process.
-UpdateVerification programVerification();
+// The verification of the program as built in `runDirectory`: the build's public key, the running
+// program's name in that folder, this process.
+UpdateVerification programVerification(const std::string& runDirectory);
 
 class UpdateDownload : public QObject {
     Q_OBJECT
@@ -57,12 +61,12 @@ class UpdateDownload : public QObject {
     // The client reads the signature; the launcher starts the new executable (on the worker
     // thread). Both must outlive the download.
     UpdateDownload(HttpClient& client, ProcessLauncher& launcher, StatusCallback status,
-                   UpdateVerification verification = programVerification(), UpdateDownloadLimits limits = {},
+                   UpdateVerification verification, UpdateDownloadLimits limits = {},
                    QObject* parent = nullptr);
     ~UpdateDownload() override;
 
-    // Downloads `url` into `target`; the port is the one used when the address names none. A
-    // download already running is abandoned first.
+    // Downloads `url` into `target` (the download file); the port is the one used when the address names
+    // none. A download already running is abandoned first.
     void startUpdate(const std::string& url, int port, const std::string& target);
 
     bool running() const { return m_state != State::Idle && m_state != State::Done; }
@@ -86,6 +90,7 @@ class UpdateDownload : public QObject {
     void perform(ArrivalStep step);
     void verify();
     void fail();
+    void abandon();
     void finish(UpdateOutcome outcome);
     void showStatus(const std::string& text);
 

@@ -4,9 +4,17 @@
 #include "app/widgets/form_builder.h"
 #include "ui/qt_text.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace ql::app {
+
+namespace {
+
+constexpr int kCountdownPointSize = 20;
+constexpr int kCountdownLeastPointSize = 8;
+
+} // namespace
 
 DrawPanel::DrawPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("开奖图片框"));
@@ -15,7 +23,7 @@ DrawPanel::DrawPanel(QWidget* parent) : QFrame(parent) {
     const FormBuilder in(this);
     in.label("后期标签", QStringLiteral("下期开奖检测计时"), {10, 6, 130, 20});
     countdown = in.label("计时标签", QStringLiteral("123:25"), {10, 28, 130, 40});
-    countdown->setFont(sizedFont(countdown, 20, true));
+    countdown->setFont(sizedFont(countdown, kCountdownPointSize, true));
     countdown->setStyleSheet(QStringLiteral("color: #c00000;"));
     lotteryName = in.label("选择的彩种标签", QStringLiteral("重庆时时彩"), {150, 6, 100, 20});
     issue = in.label("期号标签", QString(), {250, 6, 110, 20});
@@ -51,6 +59,15 @@ void DrawPanel::showLottery(const DrawState& state) {
 void DrawPanel::showDigits(std::string_view result) {
     for (std::size_t i = 0; i < digits.size(); ++i)
         digits[i]->setText(i < result.size() ? ui::qt(result.substr(i, 1)) : QString());
+}
+
+void DrawPanel::showCountdown(const QString& text) {
+    QFont font = sizedFont(countdown, kCountdownPointSize, true);
+    while (font.pointSize() > kCountdownLeastPointSize &&
+           QFontMetrics(font).horizontalAdvance(text) > countdown->contentsRect().width())
+        font.setPointSize(font.pointSize() - 1);
+    countdown->setFont(font);
+    countdown->setText(text);
 }
 
 } // namespace ql::app

@@ -25,6 +25,9 @@ class DrawPanel : public QFrame {
     void showLottery(const DrawState& state);
     // The five digits, 万 to 个 (the latest result, or the animation's while a draw is awaited).
     void showDigits(std::string_view digits);
+    // `计时标签`'s text, in a smaller type when it would not fit whole (a wait of a day or more):
+    // the seconds of a countdown are never cut off.
+    void showCountdown(const QString& text);
 
     QLabel* countdown;               // `计时标签`: countdown and draw state
     QLabel* lotteryName;             // `选择的彩种标签`

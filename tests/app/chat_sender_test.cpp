@@ -134,6 +134,29 @@ TEST_F(ChatSenderInMemory, TheButtonSendsThePublicationTextToTheTickedRows) {
     EXPECT_EQ(clipboard.text(), "原来的文字");
 }
 
+TEST_F(ChatSenderInMemory, TheButtonWithNothingTickedSaysWhatToDoAndSendsNothing) {
+    planText().setPlainText(kPlan);
+    clipboard.setText("原来的文字");
+    // Before any refresh, the list is empty: open a chat window and refresh.
+    page().testSend->click();
+    EXPECT_EQ(page().chatStatus->text(), kNoChatListed);
+    EXPECT_FALSE(page().chatStatus->isHidden());
+
+    const WindowId a = desktop->open("群A");
+    emit page().refreshChatLink->clicked();
+    page().testSend->click();
+    EXPECT_EQ(page().chatStatus->text(), kNoChatTicked);
+    EXPECT_TRUE(page().chatStatus->text().contains("勾选")) << page().chatStatus->text().toStdString();
+    EXPECT_TRUE(desktop->sent(a).empty());
+    EXPECT_EQ(clipboard.text(), "原来的文字");
+
+    // With a tick the plan goes out and the note goes.
+    tick(0);
+    page().testSend->click();
+    EXPECT_EQ(desktop->sent(a).size(), 1u);
+    EXPECT_TRUE(page().chatStatus->text().isEmpty());
+}
+
 TEST_F(ChatSenderInMemory, ThePictureIsDrawnOnTheCanvasInTheColoursOfThePlanText) {
     const WindowId a = desktop->open("群A");
     emit page().refreshChatLink->clicked();

@@ -1,6 +1,7 @@
 // The self-update download against qingluan-server on a free loopback port: a whole signed
-// download, a file under another key, a file under the size minimum, and the ways a connection
-// can fail (refused, silent, cut short), each ending in the failure status within its time-out.
+// download that takes the program's place, a file under another key, a file under the size
+// minimum, an answer larger than any update, and the ways a connection can fail (refused, silent,
+// cut short), each ending in the failure status within its time-out and leaving no file behind.
 
 #include "app/controllers/update_download.h"
 
@@ -9,13 +10,16 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <memory>
 #include <mutex>
@@ -148,11 +152,21 @@ class UpdateDownloadTest : public ::testing::Test {
         ASSERT_EQ(s_publicKeyHex.size(), 64u);
         ASSERT_EQ(s_otherKeyHex.size(), 64u);
         ASSERT_TRUE(m_folder.isValid());
-        m_target = m_folder.filePath("青鸾数策3.0.0.exe");
+        m_target = QString::fromStdString(*updateDownloadPath(m_folder.path().toStdString(), "3.0.0"));
+        m_program = m_folder.filePath("qingluan");
+        QFile program(m_program);
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write(kOldBuild);
     }
 
     UpdateVerification verification(const std::string& keyHex) const {
-        return {keyHex, m_folder.filePath("青鸾数策.exe").toStdString(), 4242};
+        return {keyHex, m_program.toStdString(), 4242};
+    }
+
+    // The program folder as it was before the download: the old build under its name, nothing else.
+    void expectFolderAsBefore() const {
+        EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"qingluan"});
+        EXPECT_EQ(fileBytes(m_program), kOldBuild);
     }
 
     std::unique_ptr<UpdateDownload> makeDownload(const std::string& keyHex,
@@ -185,26 +199,29 @@ class UpdateDownloadTest : public ::testing::Test {
     static inline std::string s_otherKeyHex;
     static inline QByteArray s_update;
 
+    static inline const QByteArray kOldBuild = "old build";
     QTemporaryDir m_folder;
     QString m_target;
+    QString m_program;
     HttpClient m_client{{std::string(), 10}};
     RecordingLauncher m_launcher;
     QStringList m_statuses;
 };
 
-TEST_F(UpdateDownloadTest, ASignedDownloadStartsTheNewProgramToRemoveTheOld) {
+TEST_F(UpdateDownloadTest, ASignedDownloadTakesTheProgramsPlaceUnderItsNameAndStartsIt) {
     auto download = makeDownload(s_publicKeyHex);
     EXPECT_NE(download->findChild<QTcpSocket*>(QStringLiteral("客户1")), nullptr);
     ASSERT_TRUE(run(*download, s_server->updateUrl()));
 
     EXPECT_TRUE(download->outcome().started);
     EXPECT_TRUE(download->outcome().messageTitle.empty());
-    EXPECT_EQ(fileBytes(m_target), s_update);
-    const std::string target = m_target.toStdString();
+    // Whatever started "qingluan" from this folder now starts the new version; nothing else is left.
+    EXPECT_EQ(fileBytes(m_program), s_update);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"qingluan"});
+    const std::string program = m_program.toStdString();
     ASSERT_EQ(m_launcher.programs.size(), 1u);
-    EXPECT_EQ(m_launcher.programs[0], target);
-    EXPECT_EQ(m_launcher.argumentLists[0],
-              replacementArguments(target, m_folder.filePath("青鸾数策.exe").toStdString(), 4242));
+    EXPECT_EQ(m_launcher.programs[0], program);
+    EXPECT_EQ(m_launcher.argumentLists[0], replacementArguments(program, program, 4242));
     ASSERT_GE(m_statuses.size(), 2);
     // Progress at the first arrival and every fiftieth, then the completion.
     for (qsizetype i = 0; i + 1 < m_statuses.size(); ++i)
@@ -233,15 +250,55 @@ TEST_F(UpdateDownloadTest, AFileThatCannotBeVerifiedIsDeletedAndNotStarted) {
         EXPECT_TRUE(m_statuses.contains(kCompleteStatus)); // the download itself went through
         EXPECT_EQ(m_statuses.back().toStdString(), kUpdateUnverifiedStatus);
         EXPECT_TRUE(m_launcher.programs.empty());
-        EXPECT_FALSE(QFile::exists(m_target));
+        expectFolderAsBefore();
     }
 }
 
-TEST_F(UpdateDownloadTest, AFileUnderTheMinimumSizeFailsTheSizeTest) {
+TEST_F(UpdateDownloadTest, AFileUnderTheMinimumSizeFailsTheSizeTestAndGoes) {
     auto download = makeDownload(s_publicKeyHex);
     ASSERT_TRUE(run(*download, s_smallServer->updateUrl()));
     expectFailure(*download);
     EXPECT_TRUE(m_statuses.contains(kCompleteStatus));
+    expectFolderAsBefore();
+}
+
+// The bytes of the files in `folder`, counted as the disk holds them.
+qint64 folderBytes(const QString& folder) {
+    qint64 total = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        total += file.size();
+    return total;
+}
+
+TEST_F(UpdateDownloadTest, AnAnswerLargerThanAnyUpdateIsRefusedAndTheFolderNeverHoldsMore) {
+    // Announces 4 GB and sends as fast as the connection takes it, until the program hangs up.
+    QTcpServer flood;
+    ASSERT_TRUE(flood.listen(QHostAddress::LocalHost, 0));
+    const QByteArray piece(1 << 20, 'x');
+    QObject::connect(&flood, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = flood.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, &piece] {
+            peer->readAll();
+            peer->write("HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n");
+            peer->write(piece);
+        });
+        QObject::connect(peer, &QTcpSocket::bytesWritten, peer, [peer, &piece] {
+            if (peer->bytesToWrite() < piece.size())
+                peer->write(piece);
+        });
+    });
+    qint64 largest = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { largest = std::max(largest, folderBytes(m_folder.path())); });
+    watch.start(1);
+
+    auto download = makeDownload(s_publicKeyHex, {30000, 20000});
+    ASSERT_TRUE(run(*download, "http://127.0.0.1:" + std::to_string(flood.serverPort()) + "/u"));
+    watch.stop();
+    expectFailure(*download);
+    expectFolderAsBefore();
+    EXPECT_LE(largest, kMaximumUpdateBytes + kOldBuild.size());
 }
 
 quint16 closedPort() {
@@ -336,7 +393,7 @@ TEST_F(UpdateDownloadTest, ANewStartAbandonsTheRunningDownload) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kWaitMilliseconds));
     ASSERT_TRUE(run(*download, s_server->updateUrl()));
     EXPECT_TRUE(download->outcome().started);
-    EXPECT_EQ(fileBytes(m_target), s_update);
+    EXPECT_EQ(fileBytes(m_program), s_update);
     EXPECT_EQ(m_launcher.programs.size(), 1u);
 }
 

@@ -8,8 +8,10 @@
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "draw/data_page_request.h"
+#include "maker_replies.h"
 #include "net/query_layout.h"
 #include "net/remote_query.h"
+#include "support/peak_memory.h"
 #include "support/pump_events.h"
 #include "support/recording_messages.h"
 #include "support/server_addresses.h"
@@ -22,28 +24,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace ql::app {
 namespace {
 
 using test::LoopbackServer;
+using test::PeakMemory;
 
 constexpr std::uint64_t kGigabyte = std::uint64_t{1} << 30;
-
-// The process's resident high-water mark from here on: the kernel's mark is reset first.
-class PeakMemory {
-  public:
-    PeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-    long megabytes() const {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmHWM:", 0) == 0)
-                return std::stol(line.substr(6)) / 1024;
-        return -1;
-    }
-};
 
 // A sanitizer build keeps shadow memory and quarantined blocks: its marks say nothing of the program's.
 #if defined(__SANITIZE_ADDRESS__)
@@ -51,10 +40,6 @@ constexpr long kResidentLimitMegabytes = LONG_MAX;
 #else
 constexpr long kResidentLimitMegabytes = 200;
 #endif
-
-bool startsWith(const std::string& request, const std::string& line) {
-    return request.rfind(line, 0) == 0;
-}
 
 TEST(WindowAgainstEndlessReplies, AnEndlessTokenReplyEndsTheQueryThere) {
     LoopbackServer server([](const std::string&) { return LoopbackServer::Reply::filled(kGigabyte, false); });
@@ -74,15 +59,8 @@ TEST(WindowAgainstEndlessReplies, AnEndlessTokenReplyEndsTheQueryThere) {
 
 TEST(WindowAgainstEndlessReplies, AnEndlessDataPageIsReportedWhereTheHistoryWouldShow) {
     LoopbackServer server([](const std::string& request) -> LoopbackServer::Reply {
-        if (startsWith(request, "GET /ql/WPasp2.asp?a=5 "))
-            return LoopbackServer::answer("token");
-        if (startsWith(request, "POST /ql/WPasp2.asp "))
-            return LoopbackServer::answer(
-                composeQueryReply({{std::string(build::kVersionText), "http://127.0.0.1:1/u", "", ""}}));
-        if (startsWith(request, "GET /getSysTime.do "))
-            return LoopbackServer::answer(
-                R"({"sysTime2":")" +
-                QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString() + "\"}");
+        if (const std::optional<std::string> reply = test::startupReply(request, {}))
+            return *reply;
         return LoopbackServer::Reply::filled(kGigabyte, false); // the data page
     });
     QTemporaryDir folder;

@@ -1,6 +1,5 @@
 // The windows against a qingluan-server started on a free loopback port.
 
-#include "support/server_process.h"
 #include "app/application.h"
 #include "app/controllers/bootstrap.h"
 #include "app/controllers/clock_calibration.h"
@@ -8,14 +7,16 @@
 #include "app/controllers/formula_search_controller.h"
 #include "app/controllers/history_controller.h"
 #include "app/models/record_grid_model.h"
+#include "app/update_install.h"
 #include "app/widgets/link_label.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
 #include "draw/draw_history.h"
-#include "net/self_update.h"
+#include "net/update_receiver.h"
 #include "support/pump_events.h"
 #include "support/recording_messages.h"
 #include "support/server_addresses.h"
+#include "support/server_process.h"
 
 #include <ql_build_settings.h>
 
@@ -181,7 +182,8 @@ TEST_F(WindowAgainstServer, RewordedCaptionsChangeNoBehaviour) {
     ASSERT_TRUE(startedUp(program));
     program.startWindow().control<QPushButton>("免费登陆开始使用")->click();
     MainWindow& window = program.mainWindow();
-    for (const char* name : {"时间标签", "下期时间标签", "计时标签", "期号标签", "最新开奖时间标签", "选择的彩种标签"})
+    for (const char* name :
+         {"时间标签", "下期时间标签", "计时标签", "期号标签", "最新开奖时间标签", "选择的彩种标签"})
         window.control<QLabel>(name)->setText("改过的文字");
     for (const char* name : {"搜索新公式超级链接框", "换QQ接口超级链接框", "手动刷新记录超级链接框"})
         window.control<LinkLabel>(name)->setText("改过的文字");
@@ -389,7 +391,7 @@ TEST(WindowWithNewerServer, ABuildWithoutAKeySaysTheUpdateCannotBeVerifiedAndLet
     EXPECT_EQ(messages.shown[0].toStdString(), unverifiedUpdateMessage(UnverifiedReason::NoKey));
     EXPECT_EQ(messages.titles[0].toStdString(), kUpdateUnverifiedTitle);
     EXPECT_EQ(program.mainWindow().history->rowCount(), 100);
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("青鸾数策3.0.0.exe")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"planbook.ini"});
     QSignalSpy finished(&program, &Application::finished);
     enter->click();
     EXPECT_TRUE(program.mainWindow().isVisible());
@@ -440,14 +442,20 @@ TEST(WindowWithNewerSignedServer, TheDemoKeySetUpLetsTheProgramDownloadVerifyAnd
     Application program(folder.path(), messages, addresses);
     QSignalSpy finished(&program, &Application::finished);
     ASSERT_TRUE(program.start());
-    // The new version runs, told to remove this program once it has ended; this one ends.
+    // The new version takes the running program's name in the program's folder and runs from there,
+    // told to wait for this process; this one ends. The folder holds no other copy.
     ASSERT_TRUE(pumpUntil([&] { return QFileInfo(marker).size() > 0; }))
         << program.startWindow().control<QLabel>("开始状态标签")->text().toStdString() << " "
         << messages.shown.join("; ").toStdString();
+    const QString programName = QFileInfo(QString::fromStdString(runningExecutablePath())).fileName();
+    const std::string installed = folder.filePath(programName).toStdString();
     QFile ran(marker);
     ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ran.readAll().trimmed().toStdString(), "--replace-old " + runningExecutablePath() + " " +
-                                                         std::to_string(QCoreApplication::applicationPid()));
+    EXPECT_EQ(ran.readAll().trimmed().toStdString(),
+              "--replace-old " + installed + " " + std::to_string(QCoreApplication::applicationPid()));
+    QStringList expected{"new-version-ran", "planbook.ini", programName};
+    expected.sort();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), expected);
     EXPECT_TRUE(pumpUntil([&] { return finished.count() == 1; }));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("; ").toStdString();
     EXPECT_EQ(program.startWindow().control<QLabel>("开始状态标签")->text().toStdString(),

@@ -1,6 +1,7 @@
 #include "net/text_cipher.h"
 
 #include "base/gbk.h"
+#include "base/hex_text.h"
 #include "net/cipher_settings.h"
 
 #include <gtest/gtest.h>
@@ -44,13 +45,13 @@ TEST(TextCipher, CipherTextsOfEightOrFewerCharactersGiveNothing) {
 TEST(TextCipher, TheStreamIsNotRc4) {
     // RC4 with the key "Key" turns "Plaintext" into BBF316E8D940AF0AD3; the one-based positions
     // of this stream give another keystream after the first step.
-    EXPECT_EQ(bytesToHex(cipherStream("Plaintext", "Key")), "FDFE46D1E7B201002E");
-    EXPECT_NE(bytesToHex(cipherStream("Plaintext", "Key")), "BBF316E8D940AF0AD3");
+    EXPECT_EQ(hexEncode(cipherStream("Plaintext", "Key"), HexLetters::Upper), "FDFE46D1E7B201002E");
+    EXPECT_NE(hexEncode(cipherStream("Plaintext", "Key"), HexLetters::Upper), "BBF316E8D940AF0AD3");
 }
 
 TEST(TextCipher, EmptyKeyRunsTheScheduleWithZeros) {
     const std::string zeros(8, '\0');
-    EXPECT_EQ(bytesToHex(cipherStream(zeros, "")), "118B6A77B99C57C2");
+    EXPECT_EQ(hexEncode(cipherStream(zeros, ""), HexLetters::Upper), "118B6A77B99C57C2");
     // A key of one zero byte repeats to the same all-zero K.
     EXPECT_EQ(cipherStream(zeros, ""), cipherStream(zeros, std::string(1, '\0')));
     EXPECT_NE(cipherStream(zeros, ""), cipherStream(zeros, "a"));
@@ -69,7 +70,7 @@ TEST(TextCipher, HexReading) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(hexToBytes(c.hex), c.bytes) << c.hex;
-    EXPECT_EQ(bytesToHex(std::string("\x00\xFF\x7A", 3)), "00FF7A");
+    EXPECT_EQ(hexEncode(std::string("\x00\xFF\x7A", 3), HexLetters::Upper), "00FF7A");
 }
 
 TEST(TextCipher, DecipheringStopsAtTheFirstZeroByte) {

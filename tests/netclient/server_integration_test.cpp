@@ -1,11 +1,14 @@
 // The network client against a real qingluan-server on free loopback ports: both BZ queries, the
 // data page, both time services (B over HTTPS with a throw-away authority) and a whole update.
 
+#include "app/update_install.h"
 #include "draw/data_page_request.h"
 #include "net/network_time.h"
 #include "net/plain_read.h"
 #include "net/remote_query.h"
-#include "net/self_update.h"
+#include "net/update_receiver.h"
+#include "net/update_request.h"
+#include "net/update_signature.h"
 
 #include "net/loopback_server.h"
 #include "netclient/test_tls.h"
@@ -272,7 +275,8 @@ TEST_F(ServerIntegration, AWholeUpdate) {
     RemoteQuery query(client, queryConfig());
     ASSERT_EQ(query.remoteQuery("select 版本号,更新URL,备用1,首页底部 from BZ where id=1"), 1);
     const std::string updateUrl = query.queryField(1, 2);
-    const std::optional<std::string> target = updateTargetPath(s_directory.string(), query.queryField(1, 1));
+    const std::optional<std::string> target =
+        updateDownloadPath(s_directory.string(), query.queryField(1, 1));
     ASSERT_TRUE(target.has_value());
 
     ASSERT_TRUE(download(updateRequest(updateUrl, 80), *target));
@@ -283,16 +287,22 @@ TEST_F(ServerIntegration, AWholeUpdate) {
     const std::optional<std::string> signature = readSignature(*signatureReply);
     ASSERT_TRUE(signature.has_value());
 
+    // The verified version takes the program's place under its name and is started there.
+    const std::string program = (s_directory / "qingluan").string();
+    std::ofstream(program, std::ios::binary) << "old build";
     RecordingLauncher launcher;
-    const UpdateOutcome outcome = finishUpdate(*target, *signature, s_publicKey, "/opt/ql/old", 99, launcher);
+    const UpdateOutcome outcome = installUpdate(*target, *signature, s_publicKey, program, 99, launcher);
     EXPECT_TRUE(outcome.started);
     ASSERT_EQ(launcher.started.size(), 1u);
-    EXPECT_EQ(launcher.started[0], replacementArguments(*target, "/opt/ql/old", 99));
+    EXPECT_EQ(launcher.started[0], replacementArguments(program, program, 99));
+    EXPECT_EQ(readFile(program), s_update);
+    EXPECT_FALSE(fs::exists(*target));
 
     // The same file under a key the program was not built with is refused and removed.
+    ASSERT_TRUE(download(updateRequest(updateUrl, 80), *target));
     std::string otherKey = s_publicKey;
     otherKey[0] = static_cast<char>(otherKey[0] ^ 1);
-    const UpdateOutcome refused = finishUpdate(*target, *signature, otherKey, "/opt/ql/old", 99, launcher);
+    const UpdateOutcome refused = installUpdate(*target, *signature, otherKey, program, 99, launcher);
     EXPECT_FALSE(refused.started);
     EXPECT_FALSE(fs::exists(*target));
 }

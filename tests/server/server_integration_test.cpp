@@ -6,6 +6,7 @@
 #include "base/time_text.h"
 #include "net/query_layout.h"
 #include "net/scramble.h"
+#include "net/update_signature.h"
 #include "ql_build_settings.h"
 #include "server/draw_schedule.h"
 #include "server/remote_table.h"
@@ -231,13 +232,11 @@ TEST(ServerUpdate, SignedFileVerifiesAndAFlippedByteFails) {
     std::string hex;
     hexFile >> hex;
     ASSERT_EQ(hex.size(), 64u);
-    std::string key;
-    for (std::size_t i = 0; i < hex.size(); i += 2)
-        key += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    EXPECT_TRUE(verifySignature(key, file.body, signature.body));
+    const std::string key = readPublicKeyHex(hex).value_or(std::string());
+    EXPECT_TRUE(verifyEd25519(file.body, signature.body, key));
     std::string flipped = file.body;
     flipped[flipped.size() / 2] ^= 0x01;
-    EXPECT_FALSE(verifySignature(key, flipped, signature.body));
+    EXPECT_FALSE(verifyEd25519(flipped, signature.body, key));
 
     // The program's hand-written request gets the whole file with its Content-Length.
     const std::string raw =
