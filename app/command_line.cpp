@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/chat_settings.h"
-#include "app/update_install.h"
+#include "base/ascii_digit.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -78,6 +78,15 @@ ProgramOptions readProgramOptions(const std::vector<std::string>& arguments) {
                parser.positionalArguments().size() > allowed) {
         options.wrongCall =
             "unexpected argument '" + parser.positionalArguments().at(allowed).toStdString() + "'";
+    } else if (allowed == 1) {
+        // A process number has at most 9 digits here, so it always fits.
+        const std::string pid = parser.positionalArguments().isEmpty()
+                                    ? std::string()
+                                    : parser.positionalArguments().front().toStdString();
+        if (isDigitText(pid) && pid.size() <= 9)
+            options.replacement = Replacement{parser.value(replace).toStdString(), std::stoll(pid)};
+        else
+            options.wrongCall = std::string(kReplaceOption) + " needs a program and its process number";
     }
     if (options.wrongCall.empty() && !options.chatClassError.empty())
         options.wrongCall = options.chatClassError;

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/chat_settings.h"
+#include "app/command_line.h"
 #include "app/program_location.h"
 #include "app/single_instance.h"
 #include "app/update_install.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 
-    const std::optional<ql::Replacement> replacement = ql::readReplacementArguments(arguments);
+    const std::optional<ql::Replacement> replacement = ql::app::readProgramOptions(arguments).replacement;
     if (replacement)
         removeReplacedExecutableLater(*replacement);
 

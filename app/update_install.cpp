@@ -118,18 +118,6 @@ std::vector<std::string> replacementArguments(const std::string& newProgram, con
     return {newProgram, std::string(kReplaceOption), oldProgram, std::to_string(oldPid)};
 }
 
-std::optional<Replacement> readReplacementArguments(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 0; i + 2 < arguments.size(); ++i) {
-        if (arguments[i] != kReplaceOption)
-            continue;
-        const std::string& pid = arguments[i + 2];
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9)
-            return std::nullopt;
-        return Replacement{arguments[i + 1], std::stoll(pid)};
-    }
-    return std::nullopt;
-}
-
 ReplacedCleanup removeReplacedExecutableIfEnded(const Replacement& replacement) {
     const fs::path old(replacement.oldProgram);
     if (!old.is_absolute() || replacement.oldPid <= 1)

@@ -63,8 +63,6 @@ struct Replacement {
     std::string oldProgram;
     long long oldPid = 0;
 };
-// Finds "--replace-old PATH PID" among the program's arguments.
-std::optional<Replacement> readReplacementArguments(const std::vector<std::string>& arguments);
 // One look at the old process: once it has ended its file is deleted. Refused for a relative path
 // and the running program's own file.
 enum class ReplacedCleanup { Waiting, Removed, Refused };

@@ -1,5 +1,6 @@
 // The end of a self-update: the download's file, the size and signature tests, the new version
 // put in the program's place under its name and started, and the old program's clean-up.
+#include "app/command_line.h"
 #include "app/update_install.h"
 
 #include "net/update_receiver.h"
@@ -200,15 +201,20 @@ TEST_F(InstallUpdate, ALauncherThatFailsIsAFailureWithTheNewVersionInPlace) {
     EXPECT_EQ(fileText(m_program), bytes); // the next start runs it
 }
 
-TEST(Replacement, ArgumentsRoundTrip) {
+TEST(Replacement, ArgumentsRoundTripThroughTheProgramsCommandLine) {
     const auto arguments = replacementArguments("/a/new", "/a/old file", 77);
-    const std::optional<Replacement> read = readReplacementArguments(arguments);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->oldProgram, "/a/old file");
-    EXPECT_EQ(read->oldPid, 77);
-    EXPECT_FALSE(readReplacementArguments({"/a/new"}).has_value());
-    EXPECT_FALSE(readReplacementArguments({"/a/new", "--replace-old", "/a/old", "7x"}).has_value());
-    EXPECT_FALSE(readReplacementArguments({"/a/new", "--replace-old", "/a/old"}).has_value());
+    const app::ProgramOptions read = app::readProgramOptions(arguments);
+    EXPECT_EQ(read.wrongCall, "");
+    ASSERT_TRUE(read.replacement.has_value());
+    EXPECT_EQ(read.replacement->oldProgram, "/a/old file");
+    EXPECT_EQ(read.replacement->oldPid, 77);
+    EXPECT_FALSE(app::readProgramOptions({"/a/new"}).replacement.has_value());
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"/a/new", "--replace-old", "/a/old", "7x"}, {"/a/new", "--replace-old", "/a/old"}}) {
+        const app::ProgramOptions options = app::readProgramOptions(wrong);
+        EXPECT_FALSE(options.replacement.has_value()) << wrong.back();
+        EXPECT_NE(options.wrongCall, "") << wrong.back();
+    }
 }
 
 TEST_F(InstallUpdate, TheOldFileOfAnEarlierVersionGoesOnceTheOldProcessHasEnded) {
