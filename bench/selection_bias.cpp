@@ -323,7 +323,7 @@ void drawHistogram(Canvas& canvas, int top, const std::string& title, const std:
 }
 
 bool writePng(const Outcome& outcome, const std::string& path) {
-    ui::ImageCanvas canvas(620, 440);
+    ui::ImageCanvas canvas(620, 460);
     canvas.setBackgroundColour(0xFFFFFF);
     canvas.clear();
     canvas.setTextColour(0x000000);
@@ -335,7 +335,7 @@ bool writePng(const Outcome& outcome, const std::string& path) {
     canvas.text(10, 8, heading);
     drawHistogram(canvas, 36, "窗口内准确率（选中它们的那20期）", outcome.inWindow, outcome.chance);
     drawHistogram(canvas, 236, "留出准确率（窗口之前的20期，搜索没看过）", outcome.holdout, outcome.chance);
-    canvas.text(10, 418,
+    canvas.text(10, 436,
                 "全部试过的 " + std::to_string(outcome.tried) + " 个公式的留出均值 " +
                     figure(outcome.allHoldoutMean) + "%：挑出来的并不比随便一个好");
     return canvas.image().save(QString::fromStdString(path), "PNG");
