@@ -35,20 +35,20 @@ Declared declare(CLI::App& app, const ql::cli::Command& command) {
         const std::string help(positional.help);
         declared.positionals.push_back(declared.sub->add_option(std::string(positional.name), help));
     }
-    for (const ql::cli::OptionSpec& spec : command.options) {
+    for (const ql::cli::OptionSpec& entry : command.options) {
         CLI::Option* option = nullptr;
-        const std::string help(spec.help);
-        if (spec.takesValue) {
-            option = declared.sub->add_option(std::string(spec.name), help)
-                         ->type_name(spec.valueName.empty() ? "TEXT" : std::string(spec.valueName))
+        const std::string help(entry.help);
+        if (entry.takesValue) {
+            option = declared.sub->add_option(std::string(entry.name), help)
+                         ->type_name(entry.valueName.empty() ? "TEXT" : std::string(entry.valueName))
                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-            if (!spec.defaultText.empty())
-                option->default_str(std::string(spec.defaultText));
+            if (!entry.defaultText.empty())
+                option->default_str(std::string(entry.defaultText));
         } else {
-            option = declared.sub->add_flag(std::string(spec.name), help);
+            option = declared.sub->add_flag(std::string(entry.name), help);
         }
-        option->required(spec.required);
-        declared.options.emplace_back(&spec, option);
+        option->required(entry.required);
+        declared.options.emplace_back(&entry, option);
     }
     return declared;
 }
@@ -75,9 +75,9 @@ ql::cli::Invocation invocationOf(const Declared& declared) {
     for (const CLI::Option* positional : declared.positionals)
         if (positional->count() > 0)
             invocation.positional.push_back(positional->results().front());
-    for (const auto& [spec, option] : declared.options)
+    for (const auto& [entry, option] : declared.options)
         if (option->count() > 0)
-            invocation.options[std::string(spec->name)] = spec->takesValue ? option->results().back() : "";
+            invocation.options[std::string(entry->name)] = entry->takesValue ? option->results().back() : "";
     return invocation;
 }
 
