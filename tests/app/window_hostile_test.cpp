@@ -218,7 +218,8 @@ std::string fixturePage() {
 TEST(WindowAgainstHostileServer, ANewDrawAfterAFailedStartUpLoadLoadsTheHistoryAndRerunsThePlan) {
     const std::string page = fixturePage();
     ASSERT_FALSE(page.empty());
-    // The data page holds the latest draw first, then the rows.
+    // The data page holds the latest draw first, then the rows: the hundred draws of the fixture
+    // with their newest one repeated ahead of them, as the server sends them.
     const std::string newest = page.substr(1, page.find('#') - 1);
     const std::string hundred = "$" + newest + "#" + page.substr(1);
     const std::string latest = "$" + newest + "$"; // a poll's page: the latest draw alone
@@ -229,7 +230,7 @@ TEST(WindowAgainstHostileServer, ANewDrawAfterAFailedStartUpLoadLoadsTheHistoryA
         if (request.find("&j=1 ") != std::string::npos)
             return LoopbackServer::answer(latest);
         return loadsFail ? LoopbackServer::answer("", "", "503 Service Unavailable")
-                         : LoopbackServer::answer(page);
+                         : LoopbackServer::answer(hundred);
     });
     QTemporaryDir folder;
     RecordingMessages messages;
@@ -246,8 +247,8 @@ TEST(WindowAgainstHostileServer, ANewDrawAfterAFailedStartUpLoadLoadsTheHistoryA
     planText->clear();
     program.drawClock()->drawTimerEvent();
     ASSERT_TRUE(pumpUntil([&] { return arrived.count() == 1; }));
-    // The grid holds the page's history, not the poll's one row.
-    EXPECT_GE(window.history->rowCount(), 99);
+    // The grid holds the page's hundred draws, not the poll's one row.
+    EXPECT_EQ(window.history->rowCount(), 100);
     EXPECT_TRUE(arrived.at(0).at(0).toBool()); // the plan was rerun, so automatic sending posts it
     EXPECT_FALSE(planText->toPlainText().isEmpty());
     EXPECT_FALSE(planText->toPlainText().startsWith(kPlanNotRerunText))
