@@ -26,6 +26,8 @@ class FoundLines {
 
     // `heldBytes`, rounded up to whole blocks (at least one), bounds the lines held in memory.
     explicit FoundLines(bool holdoutColumn = false, std::size_t heldBytes = kHeldBytes);
+    // A bound alone would be taken for the hold-out flag.
+    explicit FoundLines(std::size_t heldBytes) = delete;
     // The bound for a search in this process: kHeldBytes, or less under a limit on the process's
     // address space (a quarter of what is left of it), so that the rows never take the memory
     // the search itself needs.
