@@ -72,18 +72,23 @@ std::string newestFirst(const std::vector<std::string>& lines) {
 }
 
 // The search's rows go out newest first, also when they fill several blocks.
-TEST(FoundLines, WritesEveryRowNewestFirstAcrossBlocks) {
-    FoundLines lines;
-    std::vector<std::string> expected;
-    std::size_t bytes = 0;
-    for (int i = 0; bytes < 3 * OutputBlock::kBytes; ++i) {
-        const FoundRow row = numberedRow(i);
+// Adds numbered rows until their lines fill `bytes`; returns the lines, oldest first.
+std::vector<std::string> addRowsUntil(FoundLines& lines, std::size_t bytes) {
+    std::vector<std::string> added;
+    for (std::size_t filled = 0; filled < bytes;) {
+        const FoundRow row = numberedRow(static_cast<int>(added.size()));
         lines.add(row);
         std::string line;
         appendRowLine(line, row);
-        bytes += line.size();
-        expected.push_back(line);
+        filled += line.size();
+        added.push_back(std::move(line));
     }
+    return added;
+}
+
+TEST(FoundLines, WritesEveryRowNewestFirstAcrossBlocks) {
+    FoundLines lines;
+    const std::vector<std::string> expected = addRowsUntil(lines, 3 * OutputBlock::kBytes);
     ASSERT_EQ(lines.count(), expected.size());
     std::ostringstream written;
     lines.writeNewestFirst(written);
@@ -96,16 +101,10 @@ TEST(FoundLines, BeyondTheirBoundGoToATemporaryFileAndStillComeOutNewestFirst) {
     for (const std::size_t heldBlocks : {1u, 2u}) {
         SCOPED_TRACE(heldBlocks);
         FoundLines lines(false, heldBlocks * OutputBlock::kBytes);
-        std::vector<std::string> expected;
+        const std::vector<std::string> expected = addRowsUntil(lines, 5 * OutputBlock::kBytes + 12345);
         std::size_t bytes = 0;
-        for (int i = 0; bytes < 5 * OutputBlock::kBytes + 12345; ++i) {
-            const FoundRow row = numberedRow(i);
-            lines.add(row);
-            std::string line;
-            appendRowLine(line, row);
+        for (const std::string& line : expected)
             bytes += line.size();
-            expected.push_back(line);
-        }
         EXPECT_GE(lines.spilledBytes(), (4 - heldBlocks) * OutputBlock::kBytes);
         EXPECT_LE(lines.spilledBytes(), bytes - OutputBlock::kBytes * (heldBlocks - 1));
         std::ostringstream written;
