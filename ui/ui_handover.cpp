@@ -30,9 +30,10 @@ struct Completion {
 } // namespace
 
 bool UiHandover::apply(const std::function<void()>& change) const {
-    if (m_token->isCancelled())
+    const auto& token = sharedToken();
+    if (token->isCancelled())
         return false;
-    if (QThread::currentThread() == m_context->thread()) {
+    if (QThread::currentThread() == context()->thread()) {
         change();
         return true;
     }
@@ -40,8 +41,8 @@ bool UiHandover::apply(const std::function<void()>& change) const {
     // Cancelling happens on the user-interface thread too, so the check below and the change are
     // never interleaved with it: a change either runs before the cancel or not at all.
     QMetaObject::invokeMethod(
-        m_context,
-        [change, completion, token = m_token] {
+        context(),
+        [change, completion, token] {
             if (!token->isCancelled())
                 change();
             const std::lock_guard lock(completion->mutex);
@@ -53,25 +54,15 @@ bool UiHandover::apply(const std::function<void()>& change) const {
     std::unique_lock lock(completion->mutex);
     // Waiting in short steps lets a cancelled worker leave even if the window never gets to it.
     while (!completion->ran) {
-        if (m_token->isCancelled())
+        if (token->isCancelled())
             return false;
         completion->done.wait_for(lock, std::chrono::milliseconds(20));
     }
-    return !m_token->isCancelled();
+    return !token->isCancelled();
 }
 
 int UiHandover::waitingWorkers() {
     return g_waiting.load();
-}
-
-void UiHandover::post(std::function<void()> change) const {
-    QMetaObject::invokeMethod(
-        m_context,
-        [change = std::move(change), token = m_token] {
-            if (!token->isCancelled())
-                change();
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace ql::ui

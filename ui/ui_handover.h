@@ -3,19 +3,14 @@
 // order made, and the worker waits until it is in effect. Once the worker is cancelled, its
 // changes that have not run yet are dropped, so nothing of it reaches a window afterwards.
 
-#include "base/cancellation.h"
-
-#include <QObject>
-
-#include <functional>
-#include <memory>
+#include "ui/worker_link.h"
 
 namespace ql::ui {
 
-class UiHandover {
+// The blocking hand-over is on its way out: workers move to WorkerLink::deliver one by one.
+class UiHandover : public WorkerLink {
   public:
-    UiHandover(QObject* uiContext, std::shared_ptr<const CancellationToken> token)
-        : m_context(uiContext), m_token(std::move(token)) {}
+    using WorkerLink::WorkerLink;
 
     // True when the change ran; false when the worker was cancelled first (the change is dropped).
     // Called on the user-interface thread itself, it runs the change at once.
@@ -23,17 +18,11 @@ class UiHandover {
 
     // Queues a change for the user-interface thread without waiting for it: for what must not run
     // inside a hand-over, such as a message box, whose own event loop would run the worker's later
-    // hand-overs re-entrantly. Dropped when the worker is cancelled or the context is gone first.
-    void post(std::function<void()> change) const;
+    // hand-overs re-entrantly. Dropped when the worker is cancelled first.
+    void post(std::function<void()> change) const { deliver(std::move(change)); }
 
-    bool cancelled() const { return m_token->isCancelled(); }
     // How many workers wait in a hand-over right now, in the whole process (for teardown tests).
     static int waitingWorkers();
-    const CancellationToken& token() const { return *m_token; }
-
-  private:
-    QObject* m_context;
-    std::shared_ptr<const CancellationToken> m_token;
 };
 
 } // namespace ql::ui

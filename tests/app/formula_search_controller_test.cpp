@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace ql::app {
@@ -73,19 +74,21 @@ TEST_F(FormulaSearchOnPage, TheListCapEndsTheSearchAndSaysWhyOnALineOfItsOwn) {
     search.stopAndWait();
 }
 
-// The mean accuracy of listed rows replayed over the `draws` draws before the window of 最近20期,
-// as the engine's verify gives it on the history without the window's rows.
-double meanHoldout(const std::vector<GridRow>& rows, const FoundListModel& list, int draws, int& replayed) {
-    const std::vector<GridRow> earlier(rows.begin() + 20, rows.end());
+// The mean accuracy of listed rows replayed over `draws` draws of 后三计划, leaving out the newest
+// `skip` rows: with skip 0 the window of 最近20期, with skip 20 the draws before it, as the engine's
+// verify gives them. `replayed` counts the rows that had a whole plan to score.
+double meanAccuracy(const std::vector<GridRow>& rows, const FoundListModel& list, int skip, int draws,
+                    int& replayed) {
+    const std::vector<GridRow> history(rows.begin() + skip, rows.end());
     const FamilyRule rule("后三计划", "");
     double sum = 0;
     replayed = 0;
     for (int row = 0; row < list.rowCount(); ++row) {
-        const Verification before =
-            verifyFormula(earlier, draws + 3, rule, PreparedFormula(list.text(row, 0).toStdString()), 5, 4);
-        if (before.counters.hits + before.counters.misses == 0)
+        const Verification replay =
+            verifyFormula(history, draws + 3, rule, PreparedFormula(list.text(row, 0).toStdString()), 5, 4);
+        if (replay.counters.hits + replay.counters.misses == 0)
             continue;
-        sum += accuracyPercent(before.counters.hits, before.counters.misses);
+        sum += accuracyPercent(replay.counters.hits, replay.counters.misses);
         ++replayed;
     }
     return replayed > 0 ? sum / replayed : 0;
@@ -98,17 +101,21 @@ TEST_F(FormulaSearchOnPage, AnEndedSearchSumsUpItsRowsBeforeTheWindowAndAgainstC
     click();
     ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
     ASSERT_EQ(rows(), 40);
-    double inWindow = 0;
-    for (int row = 0; row < rows(); ++row)
-        inWindow += readNumber(page().foundRows->text(row, 1).toStdString());
+    int inWindowRows = 0;
+    const double inWindow = meanAccuracy(m_window.history->rows(), *page().foundRows, 0, 20, inWindowRows);
+    EXPECT_EQ(inWindowRows, 40);
     int replayed = 0;
-    const double holdout = meanHoldout(m_window.history->rows(), *page().foundRows, 20, replayed);
+    const double holdout = meanAccuracy(m_window.history->rows(), *page().foundRows, 20, 20, replayed);
     ASSERT_GT(replayed, 0);
-    // 99 draws: the 20 of the window, 20 before it, and more still below.
-    const QString expected =
-        QStringLiteral("列出 40 条：窗口内平均 %1，前 20 期验证平均 %2，随机基准 41.3818%")
-            .arg(percentText(inWindow / 40), percentText(holdout));
-    EXPECT_EQ(page().searchStatus->text().toStdString(), expected.toStdString());
+    // 99 draws: the 20 of the window, 20 before it, and more still below. The means are shown to
+    // two places, so each may lie half a hundredth from the exact one, whichever way a float rounds.
+    const QRegularExpression summary(
+        QStringLiteral("^列出 40 条：窗口内平均 ([0-9.]+)%，前 20 期验证平均 ([0-9.]+)%，随机基准 41\\.3818%$"));
+    const QString status = page().searchStatus->text();
+    const QRegularExpressionMatch figures = summary.match(status);
+    ASSERT_TRUE(figures.hasMatch()) << status.toStdString();
+    EXPECT_NEAR(figures.captured(1).toDouble(), inWindow, 0.005 + 1e-6) << status.toStdString();
+    EXPECT_NEAR(figures.captured(2).toDouble(), holdout, 0.005 + 1e-6) << status.toStdString();
     EXPECT_EQ(page().searchStatus->toolTip(), page().searchStatus->text());
     // Each row's tip has its own figures.
     const QString tip = page().foundRows->index(0, 1).data(Qt::ToolTipRole).toString();

@@ -81,6 +81,43 @@ TEST_F(WorkerTest, ASupersededWorkerChangesNothingAfterTheNewOneStarts) {
     EXPECT_EQ(std::count(log.begin(), log.end(), 'n'), 1);
 }
 
+// A worker that only delivers: its values arrive on the user-interface thread in the order made,
+// and once a newer run starts, whatever the older one delivered and has not yet run is dropped.
+TEST_F(WorkerTest, DeliveriesArriveInOrderAndASupersededRunsAreDropped) {
+    std::vector<int> arrived;
+    QThread* uiThread = QThread::currentThread();
+    std::atomic<bool> sawWrongThread{false};
+    std::atomic<bool> oldDelivered{false};
+    WorkerSlot slot(&m_window);
+    slot.start([&](const WorkerLink& link) {
+        for (int i = 0; i < 50; ++i)
+            link.deliver([&, i] {
+                if (QThread::currentThread() != uiThread)
+                    sawWrongThread = true;
+                arrived.push_back(i);
+            });
+        oldDelivered = true;
+    });
+    // Waits without running the event loop, so every delivery of the first run stays queued.
+    QElapsedTimer waited;
+    waited.start();
+    while (!oldDelivered && waited.elapsed() < 60000)
+        QThread::msleep(1);
+    ASSERT_TRUE(oldDelivered);
+    std::atomic<bool> newDelivered{false};
+    slot.start([&](const WorkerLink& link) {
+        for (int i = 100; i < 150; ++i)
+            link.deliver([&, i] { arrived.push_back(i); });
+        newDelivered = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return newDelivered.load() && arrived.size() >= 50; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sawWrongThread);
+    ASSERT_EQ(arrived.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(arrived[i], 100 + i);
+}
+
 TEST_F(WorkerTest, DestroyingASlotNeverHangsOnAWorkerWaitingForTheWindow) {
     std::atomic<bool> returned{false};
     {
