@@ -111,11 +111,11 @@ TEST_F(FormulaSearchOnPage, AnEndedSearchSumsUpItsRowsBeforeTheWindowAndAgainstC
     // two places, so each may lie half a hundredth from the exact one, whichever way a float rounds.
     const QRegularExpression summary(
         QStringLiteral("^列出 40 条：窗口内平均 ([0-9.]+)%，前 20 期验证平均 ([0-9.]+)%，随机基准 41\\.3818%$"));
-    const QString status = page().searchStatus->text();
-    const QRegularExpressionMatch figures = summary.match(status);
-    ASSERT_TRUE(figures.hasMatch()) << status.toStdString();
-    EXPECT_NEAR(figures.captured(1).toDouble(), inWindow, 0.005 + 1e-6) << status.toStdString();
-    EXPECT_NEAR(figures.captured(2).toDouble(), holdout, 0.005 + 1e-6) << status.toStdString();
+    const QString ended = page().searchStatus->text();
+    const QRegularExpressionMatch figures = summary.match(ended);
+    ASSERT_TRUE(figures.hasMatch()) << ended.toStdString();
+    EXPECT_NEAR(figures.captured(1).toDouble(), inWindow, 0.005 + 1e-6) << ended.toStdString();
+    EXPECT_NEAR(figures.captured(2).toDouble(), holdout, 0.005 + 1e-6) << ended.toStdString();
     EXPECT_EQ(page().searchStatus->toolTip(), page().searchStatus->text());
     // Each row's tip has its own figures.
     const QString tip = page().foundRows->index(0, 1).data(Qt::ToolTipRole).toString();
