@@ -82,6 +82,15 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
                                        : std::string(wrong.what());
         err << wrongCallLine(reason, commandPath(app)) << std::flush;
         return kWrongCallExit;
+    } catch (const CLI::ValidationError& wrong) {
+        // The parser puts the option's name before a check's message; a message that names the
+        // option itself ("--codes must be a whole number …") is not given the name twice.
+        std::string reason = wrong.what();
+        const std::size_t colon = reason.find(": ");
+        if (colon != std::string::npos && reason.compare(colon + 2, colon + 1, reason.substr(0, colon) + ' ') == 0)
+            reason.erase(0, colon + 2);
+        err << wrongCallLine(reason, commandPath(app)) << std::flush;
+        return kWrongCallExit;
     } catch (const CLI::ParseError& wrong) {
         err << wrongCallLine(wrong.what(), commandPath(app)) << std::flush;
         return kWrongCallExit;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace ql::cli {
@@ -35,17 +36,48 @@ std::string Invocation::value(std::string_view option, std::string_view fallback
     return it == options.end() ? std::string(fallback) : it->second;
 }
 
-long long Invocation::integer(std::string_view option, long long fallback, long long low,
-                              long long high) const {
+const OptionSpec& Invocation::declared(std::string_view option) const {
+    if (command)
+        for (const OptionSpec& entry : command->options)
+            if (entry.name == option)
+                return entry;
+    throw std::logic_error("option " + std::string(option) + " is read but not declared");
+}
+
+long long Invocation::integer(std::string_view option) const {
+    const OptionSpec& entry = declared(option);
+    return integer(option, parseInteger(entry.defaultText, "the declared default of " + std::string(option),
+                                        entry.value.low, entry.value.high));
+}
+
+double Invocation::number(std::string_view option) const {
+    return number(option, parseNumber(declared(option).defaultText, "the declared default of " + std::string(option)));
+}
+
+long long Invocation::integer(std::string_view option, long long fallback) const {
+    const ValueCheck& check = declared(option).value;
+    if (check.kind != ValueCheck::Kind::Whole)
+        throw std::logic_error("option " + std::string(option) + " is read as a whole number but not declared one");
     const auto it = options.find(option);
     if (it == options.end())
         return fallback;
-    return parseInteger(it->second, option, low, high);
+    return parseInteger(it->second, option, check.low, check.high);
 }
 
 double Invocation::number(std::string_view option, double fallback) const {
+    if (declared(option).value.kind != ValueCheck::Kind::Number)
+        throw std::logic_error("option " + std::string(option) + " is read as a number but not declared one");
     const auto it = options.find(option);
     return it == options.end() ? fallback : parseNumber(it->second, option);
+}
+
+long long Invocation::wholeArgument(std::size_t i, std::string_view what) const {
+    const std::string& text = argument(i, what);
+    if (!command || i >= command->positionals.size() ||
+        command->positionals[i].value.kind != ValueCheck::Kind::Whole)
+        throw std::logic_error("argument " + std::string(what) + " is read as a whole number but not declared one");
+    const ValueCheck& check = command->positionals[i].value;
+    return parseInteger(text, what, check.low, check.high);
 }
 
 const std::string& Invocation::argument(std::size_t i, std::string_view what) const {
@@ -57,6 +89,33 @@ const std::string& Invocation::argument(std::size_t i, std::string_view what) co
 void Invocation::expectAtMost(std::size_t count) const {
     if (positional.size() > count)
         throw WrongCall("unexpected argument '" + positional[count] + "'");
+}
+
+void ValueCheck::check(std::string_view text, std::string_view what) const {
+    switch (kind) {
+    case Kind::Text:
+        return;
+    case Kind::Whole:
+        parseInteger(text, what, low, high);
+        return;
+    case Kind::Number:
+        parseNumber(text, what);
+        return;
+    }
+}
+
+std::string ValueCheck::helpText() const {
+    if (kind != Kind::Whole)
+        return {};
+    const bool bottomless = low <= std::numeric_limits<int>::min();
+    const bool endless = high >= std::numeric_limits<int>::max();
+    if (bottomless && endless)
+        return {};
+    if (endless)
+        return " (at least " + std::to_string(low) + ")";
+    if (bottomless)
+        return " (at most " + std::to_string(high) + ")";
+    return " (" + std::to_string(low) + " to " + std::to_string(high) + ")";
 }
 
 long long parseInteger(std::string_view text, std::string_view what, long long low, long long high) {

@@ -26,6 +26,22 @@ struct WrongCall : UsageError {
     using UsageError::UsageError;
 };
 
+// What an option's or an argument's value must be; the parser refuses any other value with one
+// wrong-call line before the command runs, and --help states it.
+struct ValueCheck {
+    enum class Kind { Text, Whole, Number };
+    Kind kind = Kind::Text;
+    long long low = 0; // Whole: the range
+    long long high = 0;
+
+    static ValueCheck whole(long long low, long long high) { return {Kind::Whole, low, high}; }
+    static ValueCheck number() { return {Kind::Number}; }
+    // The value as the command reads it; a WrongCall naming `what` when it is not such a value.
+    void check(std::string_view text, std::string_view what) const;
+    // " (0 to 1000)" or " (at least 1)": what --help adds to the option's own text.
+    std::string helpText() const;
+};
+
 struct OptionSpec {
     std::string_view name; // "--keep-order"
     bool takesValue;
@@ -33,6 +49,7 @@ struct OptionSpec {
     std::string_view defaultText = {}; // shown by --help; empty: none (the option is off when absent)
     std::string_view valueName = {};   // "N", "FILE"; "TEXT" when empty
     bool required = false;
+    ValueCheck value = {};
 };
 
 // A positional argument, for --help; whether it may be left out the command decides.
@@ -40,9 +57,13 @@ struct PositionalSpec {
     std::string_view name; // "EXPR"
     std::string_view help;
     bool optional = false; // shown as "[N]" in the forms
+    ValueCheck value = {};
 };
 
-// The arguments after the subcommand's name, split into positionals and options.
+struct Command;
+
+// The arguments after the subcommand's name, split into positionals and options. Values the
+// declarations check have been checked by the parser already.
 class Invocation {
   public:
     std::vector<std::string> positional;
@@ -50,15 +71,27 @@ class Invocation {
 
     bool has(std::string_view option) const { return options.find(option) != options.end(); }
     std::string value(std::string_view option, std::string_view fallback) const;
-    // The option read as a whole number in [low, high]; a UsageError otherwise.
-    long long integer(std::string_view option, long long fallback, long long low, long long high) const;
-    // The option read as a number (decimals and an exponent allowed); a UsageError otherwise.
+    // The option read as a whole number, `fallback` when absent. The range is the declaration's:
+    // the value is checked against it again, so a caller can never read past it.
+    long long integer(std::string_view option, long long fallback) const;
+    // The same with the declared default when absent (a declaration whose default is a number).
+    long long integer(std::string_view option) const;
+    // The option read as a number (decimals and an exponent allowed), `fallback` when absent.
     double number(std::string_view option, double fallback) const;
+    double number(std::string_view option) const;
 
     // Positional argument i; a UsageError naming `what` when it is missing.
     const std::string& argument(std::size_t i, std::string_view what) const;
+    // Positional argument i read as a whole number in its declared range.
+    long long wholeArgument(std::size_t i, std::string_view what) const;
     // Refuses positionals beyond `count`.
     void expectAtMost(std::size_t count) const;
+
+    // The declarations the values were parsed by.
+    const Command* command = nullptr;
+
+  private:
+    const OptionSpec& declared(std::string_view option) const;
 };
 
 struct Io {
@@ -84,11 +117,11 @@ struct RegisterCommand {
 
 const std::vector<Command>& registeredCommands();
 
-// Reads a whole-number text argument in [low, high]; a UsageError naming `what` otherwise.
+// Reads a whole-number text in [low, high]; a WrongCall naming `what` otherwise.
 long long parseInteger(std::string_view text, std::string_view what, long long low, long long high);
 
-// Reads a number text argument (decimals and an exponent allowed, nothing else); a UsageError
-// naming `what` otherwise.
+// Reads a number text (decimals and an exponent allowed, nothing else); a WrongCall naming `what`
+// otherwise.
 double parseNumber(std::string_view text, std::string_view what);
 
 // The formula text itself; a UsageError naming `what` when it is longer than formulas may be.

@@ -118,7 +118,7 @@ int runChart(const Invocation& call, Io& io) {
 int runReduce(const Invocation& call, Io& io) {
     call.expectAtMost(2);
     const std::string& digits = call.argument(0, "DIGITS");
-    const int stars = static_cast<int>(parseInteger(call.argument(1, "STARS"), "STARS", 1, 5));
+    const int stars = static_cast<int>(call.wholeArgument(1, "STARS"));
     ReductionFilters filters;
     filters.odd = !call.has("--no-odd");
     filters.even = !call.has("--no-even");
@@ -178,7 +178,7 @@ const RegisterCommand chart{{"chart",
                              runChart}};
 const RegisterCommand reduce{{"reduce",
                               "Print the bet count and the bets of a reduction",
-                              {{"DIGITS", "The digits to combine"}, {"STARS", "The stars, 1 to 5"}},
+                              {{"DIGITS", "The digits to combine"}, {"STARS", "The stars", false, ValueCheck::whole(1, 5)}},
                               {{"--no-odd", false, "Drop the odd bets"},
                                {"--no-even", false, "Drop the even bets"},
                                {"--no-leopard", false, "Drop the leopards"},

@@ -26,9 +26,7 @@ int runDigits(const Invocation& call, Io& io) {
     call.expectAtMost(3);
     const std::string& formula = acceptedFormula(call.argument(0, "FORMULA"), "FORMULA");
     const std::string& draw = call.argument(1, "DRAW");
-    const auto count =
-        static_cast<int>(parseInteger(call.argument(2, "COUNT"), "COUNT", std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max()));
+    const auto count = static_cast<int>(call.wholeArgument(2, "COUNT"));
     io.out << formulaDigits(formula, draw, count, call.has("--keep-order")) << '\n';
     return 0;
 }
@@ -37,7 +35,7 @@ int runRandomFormula(const Invocation& call, Io& io) {
     call.expectAtMost(1);
     long long count = 1;
     if (!call.positional.empty())
-        count = parseInteger(call.positional[0], "N", 0, 1'000'000);
+        count = call.wholeArgument(0, "N");
     RandomFormulaSource source;
     for (long long i = 0; i < count; ++i)
         io.out << source.randomFormula() << '\n';
@@ -54,12 +52,15 @@ const RegisterCommand digits{
      "Print the codes a formula gives for a draw",
      {{"FORMULA", "The formula, letters A to E for the draw's digits"},
       {"DRAW", "The draw's five digits"},
-      {"COUNT", "How many codes"}},
+      {"COUNT",
+       "How many codes",
+       false,
+       ValueCheck::whole(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())}},
      {{"--keep-order", false, "Keep the codes in the order found instead of ascending"}},
      runDigits}};
 const RegisterCommand randomFormulaCommand{{"random-formula",
                                             "Print random formulas, one a line",
-                                            {{"N", "How many (0 to 1000000; default 1)", true}},
+                                            {{"N", "How many (default 1)", true, ValueCheck::whole(0, 1'000'000)}},
                                             {},
                                             runRandomFormula}};
 

@@ -24,7 +24,7 @@ int runUnescape(const Invocation& call, Io& io) {
 
 // Like the query configuration, an offset outside 100..600 (or none) means the built-in default.
 int scrambleOffsetOption(const Invocation& call) {
-    return effectiveScrambleOffset(call.integer("--offset", 0, -1000000000, 1000000000));
+    return effectiveScrambleOffset(call.integer("--offset", 0));
 }
 
 int runScramble(const Invocation& call, Io& io) {
@@ -36,7 +36,9 @@ int runScramble(const Invocation& call, Io& io) {
         io.out << scrambleParameter(text, offset, random) << '\n';
         return 0;
     }
-    const int salt = static_cast<int>(call.integer("--salt", 0, kMinScrambleSalt, maxScrambleSalt(offset)));
+    // The declaration bounds the salt for every offset; this offset may allow fewer.
+    const int salt = static_cast<int>(
+        parseInteger(call.value("--salt", ""), "--salt", kMinScrambleSalt, maxScrambleSalt(offset)));
     io.out << scrambleParameter(text, offset, salt) << '\n';
     return 0;
 }
@@ -52,8 +54,11 @@ int runUnscramble(const Invocation& call, Io& io) {
 }
 
 const OptionSpec kOffsetOption{"--offset", true,
-                               "The scramble offset, 100 to 600; any other (or none) is the built-in default",
-                               "the built-in default", "O"};
+                               "The scramble offset; one outside 100 to 600 (or none) is the built-in default",
+                               "the built-in default",
+                               "O",
+                               false,
+                               ValueCheck::whole(-1000000000, 1000000000)};
 
 const RegisterCommand escapeCommand{
     {"escape", "Print the text escaped as the query page sends it", {{"TEXT", "The text"}}, {}, runEscape}};
@@ -66,7 +71,13 @@ const RegisterCommand scrambleCommand{
     {"scramble",
      "Print the digit text that carries a text to the query page",
      {{"TEXT", "The text"}},
-     {kOffsetOption, {"--salt", true, "The salt (from 100); random when absent", {}, "S"}},
+     {kOffsetOption, {"--salt",
+                      true,
+                      "The salt, at most what the offset in force allows; random when absent",
+                      {},
+                      "S",
+                      false,
+                      ValueCheck::whole(kMinScrambleSalt, maxScrambleSalt(kMinScrambleOffset))}},
      runScramble}};
 const RegisterCommand unscrambleCommand{{"unscramble",
                                          "Print the text a scrambled digit text carries",

@@ -42,18 +42,25 @@ const OptionSpec kTypeOption{"--type", true, "The plan type, as the plan-type la
 const OptionSpec kPairOption{"--pair", true, "The position-list text that picks the 龙虎 pair",
                              "the plan type", "P"};
 const OptionSpec kFormulaOption{"--formula", true, "The formula", "ABCDE", "F"};
-const OptionSpec kCodesOption{"--codes", true, "The number of codes, 0 to 1000", "5", "N"};
-const OptionSpec kPeriodsOption{"--periods", true, "The period length in draws, 1 to 1000000", "4", "P"};
-const OptionSpec kStartItemOption{"--start-item", true,
+const OptionSpec kCodesOption{"--codes", true, "The number of codes", "5", "N", false, ValueCheck::whole(0, 1000)};
+const OptionSpec kPeriodsOption{
+    "--periods", true, "The period length in draws", "4", "P", false, ValueCheck::whole(1, 1000000)};
+const OptionSpec kStartItemOption{"--start-item",
+                                  true,
                                   "The item index of the start-issue list (23 is 最近20期: grid row S - 3)",
-                                  "23", "S"};
+                                  "23",
+                                  "S",
+                                  false,
+                                  ValueCheck::whole(0, INT_MAX)};
 const OptionSpec kHoldoutOption{"--holdout",
                                 true,
                                 "Add a ninth column: the accuracy over the H draws just before the window "
                                 "(empty when no period completes there); the history must hold them and one "
                                 "row below",
                                 {},
-                                "H"};
+                                "H",
+                                false,
+                                ValueCheck::whole(1, INT_MAX)};
 
 // The options every plan subcommand shares, checked against the history.
 struct PlanOptions {
@@ -74,9 +81,9 @@ PlanOptions readPlanOptions(const Invocation& call, const History& history) {
     options.pair = call.value("--pair", options.type);
     options.formula = call.value("--formula", "ABCDE");
     acceptedFormula(options.formula, "--formula");
-    options.codes = static_cast<int>(call.integer("--codes", 5, 0, 1000));
-    options.periods = static_cast<int>(call.integer("--periods", 4, 1, 1000000));
-    options.startItem = static_cast<int>(call.integer("--start-item", 23, 0, INT_MAX));
+    options.codes = static_cast<int>(call.integer("--codes"));
+    options.periods = static_cast<int>(call.integer("--periods"));
+    options.startItem = static_cast<int>(call.integer("--start-item"));
     options.lottery = &lotteryOption(call);
     if (!planWindowFits(history.rows.size(), options.startItem))
         throw UsageError("start item " + std::to_string(options.startItem) + " needs grid rows " +
@@ -91,7 +98,7 @@ PlanOptions readPlanOptions(const Invocation& call, const History& history) {
 std::optional<int> readHoldout(const Invocation& call, const History& history, int startItem) {
     if (!call.has("--holdout"))
         return std::nullopt;
-    const int draws = static_cast<int>(call.integer("--holdout", 0, 1, INT_MAX));
+    const int draws = static_cast<int>(call.integer("--holdout", 0));
     const long long first = static_cast<long long>(startItem) - 2;
     const long long last = first + draws;
     if (static_cast<long long>(history.rows.size()) < last)
@@ -153,7 +160,7 @@ int runPlanCommand(const Invocation& call, Io& io) {
     settings.pendingWord = call.value("--pending", settings.pendingWord);
     settings.remark = call.value("--remark", settings.remark);
     settings.limitLines = call.has("--limit");
-    settings.lineLimit = static_cast<double>(call.integer("--limit", 10, 0, INT_MAX));
+    settings.lineLimit = static_cast<double>(call.integer("--limit", 10));
     settings.showStatistics = call.has("--stats");
     settings.lotteryName = std::string(options.lottery->displayName);
     settings.newestIssue = history.rows.front().issue;
@@ -335,7 +342,7 @@ int runSearchCommand(const Invocation& call, Io& io) {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (call.has("--seconds"))
         deadline =
-            std::chrono::steady_clock::now() + std::chrono::seconds(call.integer("--seconds", 0, 0, 86400));
+            std::chrono::steady_clock::now() + std::chrono::seconds(call.integer("--seconds", 0));
     const History history = readHistoryInput(io.in);
     const PlanOptions options = readPlanOptions(call, history);
     const std::optional<int> holdout = readHoldout(call, history, options.startItem);
@@ -345,15 +352,15 @@ int runSearchCommand(const Invocation& call, Io& io) {
     settings.periodLength = options.periods;
     settings.codeCount = options.codes;
     settings.pairText = options.pair;
-    settings.threshold = call.number("--threshold", 90);
+    settings.threshold = call.number("--threshold");
     settings.rows = std::make_shared<const std::vector<GridRow>>(history.rows);
     if (call.has("--max-rows"))
-        settings.listLimit = static_cast<double>(call.integer("--max-rows", 0, 1, INT_MAX));
+        settings.listLimit = static_cast<double>(call.integer("--max-rows", 0));
     settings.holdoutDraws = holdout.value_or(0);
 
     SearchRequest request;
     request.planType = options.type;
-    request.threads = static_cast<int>(call.integer("--threads", 0, 1, 1024));
+    request.threads = static_cast<int>(call.integer("--threads", 0));
     request.path = call.has("--literal") ? FormulaPath::Literal : FormulaPath::Block;
     if (fromFile)
         request.feed = std::make_shared<FormulaListFeed>(readFormulaFile(call.value("--formulas", "")));
@@ -415,8 +422,8 @@ int runChanceCommand(const Invocation& call, Io& io) {
     if (!call.has("--type"))
         throw WrongCall("missing option --type");
     const std::string type = call.value("--type", "");
-    const auto periods = static_cast<int>(call.integer("--periods", 4, 1, 1000000));
-    const auto codes = static_cast<int>(call.integer("--codes", 5, 0, 1000));
+    const auto periods = static_cast<int>(call.integer("--periods"));
+    const auto codes = static_cast<int>(call.integer("--codes"));
     const std::optional<double> rate = chanceRate(type, periods, codes);
     if (!rate)
         throw WrongCall("--type: plan type '" + type + "' has no chance rate");
@@ -441,7 +448,13 @@ const RegisterCommand planCommand{
                  {"--miss", true, "The word of a miss", "错", "M"},
                  {"--pending", true, "The word of the pending plan", "准备...", "U"},
                  {"--remark", true, "The remark line", "the window's default remark", "R"},
-                 {"--limit", true, "Tick the display limit with L lines (unticked when absent)", {}, "L"},
+                 {"--limit",
+                  true,
+                  "Tick the display limit with L lines (unticked when absent)",
+                  {},
+                  "L",
+                  false,
+                  ValueCheck::whole(0, INT_MAX)},
                  {"--stats", false, "Tick the statistics line"},
                  {"--json", false, "Print the run as one JSON object instead"}}),
      runPlanCommand}};
@@ -455,10 +468,22 @@ const RegisterCommand searchCommand{
     {"search",
      "[history] Search formulas for S seconds and print the rows found, newest first",
      {},
-     withShared({{"--seconds", true, "How long to search, 0 to 86400 (needed without --formulas)", {}, "S"},
-                 {"--threshold", true, "The accuracy a row needs", "90", "A"},
-                 {"--max-rows", true, "The list-size limit (none when absent)", {}, "N"},
-                 {"--threads", true, "Search workers, 1 to 1024", "every core", "N"},
+     withShared({{"--seconds",
+                  true,
+                  "How long to search (needed without --formulas)",
+                  {},
+                  "S",
+                  false,
+                  ValueCheck::whole(0, 86400)},
+                 {"--threshold", true, "The accuracy a row needs", "90", "A", false, ValueCheck::number()},
+                 {"--max-rows",
+                  true,
+                  "The list-size limit (none when absent)",
+                  {},
+                  "N",
+                  false,
+                  ValueCheck::whole(1, INT_MAX)},
+                 {"--threads", true, "Search workers", "every core", "N", false, ValueCheck::whole(1, 1024)},
                  {"--literal", false, "Evaluate with the text evaluator instead of the compiled one"},
                  {"--formulas", true, "Test exactly the formulas of FILE, one a line, then end", {}, "FILE"},
                  {"--stats", false,

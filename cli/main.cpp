@@ -26,24 +26,45 @@ struct Declared {
     std::vector<std::pair<const ql::cli::OptionSpec*, CLI::Option*>> options;
 };
 
+// The declared check as the parser's own: a refused value ends the run with the wrong-call line,
+// before the command reads anything.
+void addCheck(CLI::Option* option, const ql::cli::ValueCheck& check, std::string_view what) {
+    if (check.kind == ql::cli::ValueCheck::Kind::Text)
+        return;
+    option->check(CLI::Validator(
+        [check, what = std::string(what)](std::string& text) -> std::string {
+            try {
+                check.check(text, what);
+                return {};
+            } catch (const ql::cli::WrongCall& wrong) {
+                return wrong.what();
+            }
+        },
+        ""));
+}
+
 Declared declare(CLI::App& app, const ql::cli::Command& command) {
     Declared declared{
         &command, app.add_subcommand(std::string(command.name), std::string(command.summary)), {}, {}};
     if (!command.footer.empty())
         declared.sub->footer(std::string(command.footer));
     for (const ql::cli::PositionalSpec& positional : command.positionals) {
-        const std::string help(positional.help);
-        declared.positionals.push_back(declared.sub->add_option(std::string(positional.name), help));
+        // A description is taken only as a const string; anything else would be bound as the value.
+        const std::string help = std::string(positional.help) + positional.value.helpText();
+        CLI::Option* option = declared.sub->add_option(std::string(positional.name), help);
+        addCheck(option, positional.value, positional.name);
+        declared.positionals.push_back(option);
     }
     for (const ql::cli::OptionSpec& entry : command.options) {
         CLI::Option* option = nullptr;
-        const std::string help(entry.help);
+        const std::string help = std::string(entry.help) + entry.value.helpText();
         if (entry.takesValue) {
             option = declared.sub->add_option(std::string(entry.name), help)
                          ->type_name(entry.valueName.empty() ? "TEXT" : std::string(entry.valueName))
                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
             if (!entry.defaultText.empty())
                 option->default_str(std::string(entry.defaultText));
+            addCheck(option, entry.value, entry.name);
         } else {
             option = declared.sub->add_flag(std::string(entry.name), help);
         }
@@ -72,6 +93,7 @@ std::string synopsis(const ql::cli::Command& command) {
 // The arguments as the parser took them, for the command's own reading.
 ql::cli::Invocation invocationOf(const Declared& declared) {
     ql::cli::Invocation invocation;
+    invocation.command = declared.command;
     for (const CLI::Option* positional : declared.positionals)
         if (positional->count() > 0)
             invocation.positional.push_back(positional->results().front());

@@ -37,6 +37,13 @@ for program in "$engine" "$server"; do
 done
 "$engine" plan --help | grep -q -- '--codes N=5' || fail "plan --help does not give --codes' default"
 "$server" serve --help | grep -q -- '--listen HOST:PORT=' || fail "serve --help does not give --listen's default"
+# The ranges the parser checks are the ones --help states, from the same declaration.
+"$engine" search --help | grep -q -- '--seconds S .*0 to 86400' || fail "search --help does not give --seconds' range"
+"$engine" reduce --help | grep -q -- 'STARS .*1 to 5' || fail "reduce --help does not give STARS' range"
+# A value out of range is refused before the command reads its standard input.
+err=$("$engine" plan --codes 1001 </dev/null 2>&1 >/dev/null)
+[[ $err == "error: --codes must be a whole number from 0 to 1000, not '1001' (qingluan-engine plan: run "* ]] ||
+  fail "plan --codes 1001 without a history: '$err'"
 
 # --x=v and --x v are the same call.
 [[ $("$engine" scramble 青鸾 --offset=357 --salt=123) == $("$engine" scramble 青鸾 --offset 357 --salt 123) ]] ||
