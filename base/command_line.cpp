@@ -3,24 +3,55 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace ql {
 
 namespace {
 
-// The program's name and every subcommand taken so far, outermost first.
+// The innermost subcommand taken, the program itself when none is.
+const CLI::App& innermost(const CLI::App& app) {
+    const CLI::App* at = &app;
+    while (!at->get_subcommands().empty())
+        at = at->get_subcommands().front();
+    return *at;
+}
+
+// "unknown subcommand 'sow'" when the first word left over stands where a subcommand of `at`
+// should; `wordsOnly`: only when no option is left over either. Below the program, where the
+// subcommands are a command's few actions, it names them: "(seed or dump)".
+std::optional<std::string> unknownSubcommand(const CLI::App& at, bool wordsOnly) {
+    const std::vector<const CLI::App*> choices = at.get_subcommands([](const CLI::App*) { return true; });
+    const std::vector<std::string> left = at.remaining();
+    if (choices.empty() || !at.get_subcommands().empty() || left.empty())
+        return std::nullopt;
+    if (wordsOnly &&
+        std::any_of(left.begin(), left.end(), [](const std::string& word) { return word.starts_with('-'); }))
+        return std::nullopt;
+    std::string reason = "unknown subcommand '" + left.front() + "'";
+    if (at.get_parent() != nullptr) {
+        reason += " (";
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            reason.append(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ").append(choices[i]->get_name());
+        reason += ')';
+    }
+    return reason;
+}
+
+} // namespace
+
 std::string commandPath(const CLI::App& app) {
     std::string path = app.get_name();
     const CLI::App* at = &app;
-    for (;;) {
-        const std::vector<CLI::App*> taken = at->get_subcommands();
-        if (taken.empty())
-            return path;
-        at = taken.front();
+    while (!at->get_subcommands().empty()) {
+        at = at->get_subcommands().front();
         path += ' ';
         path += at->get_name();
     }
+    return path;
 }
+
+namespace {
 
 void addVersionFlags(CLI::App& app, const std::string& versionLine, bool listed) {
     CLI::Option* version =
@@ -64,22 +95,12 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
         return app.exit(shown, out, err);
     } catch (const CLI::RequiredError& wrong) {
         // A word that names no subcommand where one is needed: say so rather than "required".
-        const std::vector<std::string> left = app.remaining();
-        const std::string reason = app.get_subcommands().empty() && !left.empty()
-                                       ? "unknown subcommand '" + left.front() + "'"
-                                       : std::string(wrong.what());
+        const std::string reason = unknownSubcommand(innermost(app), false).value_or(wrong.what());
         err << wrongCallLine(reason, commandPath(app)) << std::flush;
         return kWrongCallExit;
     } catch (const CLI::ExtrasError& wrong) {
         // Only words, no options, left over where a subcommand could stand: the first names none.
-        const std::vector<std::string> left = app.remaining();
-        const bool words = std::none_of(left.begin(), left.end(),
-                                        [](const std::string& word) { return word.starts_with('-'); });
-        const std::string reason = app.get_subcommands().empty() &&
-                                           !app.get_subcommands([](CLI::App*) { return true; }).empty() &&
-                                           !left.empty() && words
-                                       ? "unknown subcommand '" + left.front() + "'"
-                                       : std::string(wrong.what());
+        const std::string reason = unknownSubcommand(innermost(app), true).value_or(wrong.what());
         err << wrongCallLine(reason, commandPath(app)) << std::flush;
         return kWrongCallExit;
     } catch (const CLI::ValidationError& wrong) {

@@ -20,6 +20,9 @@ inline constexpr int kWrongCallExit = 2;
 // subcommands given, "qingluan-engine store seed".
 std::string wrongCallLine(std::string_view reason, std::string_view command);
 
+// The program's name and every subcommand taken, outermost first: "qingluan-engine store seed".
+std::string commandPath(const CLI::App& app);
+
 // Gives `app` and every subcommand added so far "--version" (printing `versionLine`) beside
 // "--help", `app` "--help-all" (what the manual pages are made from), and the help layout all
 // programs share. Called once the subcommands are in place.

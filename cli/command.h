@@ -106,8 +106,11 @@ struct Command {
     std::string_view summary; // the line of `qingluan-engine --help`, and the start of `SUB --help`
     std::vector<PositionalSpec> positionals;
     std::vector<OptionSpec> options;
-    int (*run)(const Invocation&, Io&);
-    std::string_view footer = {}; // further lines for `SUB --help`
+    int (*run)(const Invocation&, Io&); // null for a command of actions
+    std::string_view footer = {};        // further lines for `SUB --help`
+    // The actions of a command that does several things to one file ("store seed FILE"): each is
+    // a command of its own under this one's name, with its own --help; one of them must be given.
+    std::vector<Command> actions = {};
 };
 
 // Registers a subcommand at start-up; used once per command at namespace scope.

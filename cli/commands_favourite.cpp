@@ -35,7 +35,10 @@ void writeFavourites(const std::vector<Favourite>& favourites, Io& io) {
     io.out << json.text() << '\n';
 }
 
-int runAdd(const Invocation& call, TableStore& store, Io& io) {
+int runAdd(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    TableStore store;
+    openStore(store, call.argument(0, "FILE"), StoreAccess::ReadWrite);
     Favourite favourite;
     favourite.formula = call.value("--formula", "");
     favourite.periods = call.value("--periods", "4");
@@ -56,10 +59,24 @@ int runAdd(const Invocation& call, TableStore& store, Io& io) {
     return 1;
 }
 
-int runDelete(const Invocation& call, TableStore& store, Io& io) {
+int runList(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    TableStore store;
+    openStore(store, call.argument(0, "FILE"), StoreAccess::ReadOnly);
+    writeFavourites(call.has("--kind") ? listFavouritesOfKind(store, call.value("--kind", ""))
+                                       : listFavourites(store),
+                    io);
+    return 0;
+}
+
+int runDelete(const Invocation& call, Io& io) {
+    call.expectAtMost(2);
+    const std::string& path = call.argument(0, "FILE");
     std::vector<std::int64_t> records;
     if (!call.has("--all"))
-        records.push_back(parseInteger(call.argument(2, "RECORD or --all"), "RECORD", 1, INT32_MAX));
+        records.push_back(call.wholeArgument(1, "RECORD or --all"));
+    TableStore store;
+    openStore(store, path, StoreAccess::ReadWrite);
     // The listing and the deletion are one change: what is deleted is what was listed.
     const TableStore::ChangeLock lock = store.lockForChange();
     if (!lock) {
@@ -82,43 +99,35 @@ int runDelete(const Invocation& call, TableStore& store, Io& io) {
     return deletion.deleted == 0 && !call.has("--all") ? 1 : 0;
 }
 
-int runFavourite(const Invocation& call, Io& io) {
-    call.expectAtMost(3);
-    const std::string& action = call.argument(0, "add|list|delete");
-    const std::string& path = call.argument(1, "FILE");
-    if (action != "add" && action != "list" && action != "delete")
-        throw WrongCall("unknown favourite action '" + action + "' (add, list or delete)");
-    if (action == "add" && (!call.has("--kind") || !call.has("--formula")))
-        throw WrongCall("favourite add needs --kind and --formula");
-    TableStore store;
-    openStore(store, path, action == "list" ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
-    if (action == "add")
-        return runAdd(call, store, io);
-    if (action == "list") {
-        writeFavourites(call.has("--kind") ? listFavouritesOfKind(store, call.value("--kind", ""))
-                                           : listFavourites(store),
-                        io);
-        return 0;
-    }
-    return runDelete(call, store, io);
-}
 
 const RegisterCommand favourite{
     {"favourite",
      "Add, list or delete the favourite formulas of a record file",
-     {{"ACTION", "add, list or delete"},
-      {"FILE", "The record file"},
-      {"RECORD", "delete: the record number", true}},
-     {{"--kind", true, "The plan kind (add: needed; list, delete --all: only this kind)", {}, "KIND"},
-      {"--formula", true, "add: the formula", {}, "F"},
-      {"--periods", true, "add: the period length", "4", "P"},
-      {"--codes", true, "add: the number of codes", "5", "C"},
-      {"--type", true, "add: the plan type", {}, "T"},
-      {"--all", false, "delete: every favourite (of --kind)"}},
-     runFavourite,
-     "favourite add FILE --kind KIND --formula F [--periods P] [--codes C] [--type T]\n"
-     "favourite list FILE [--kind KIND]\n"
-     "favourite delete FILE RECORD | --all [--kind KIND]"}};
+     {},
+     {},
+     nullptr,
+     {},
+     {{"add",
+       "Add a favourite formula; prints the message and the new record's number",
+       {{"FILE", "The record file"}},
+       {{"--kind", true, "The plan kind", {}, "KIND", true},
+        {"--formula", true, "The formula", {}, "F", true},
+        {"--periods", true, "The period length", "4", "P"},
+        {"--codes", true, "The number of codes", "5", "C"},
+        {"--type", true, "The plan type", {}, "T"}},
+       runAdd},
+      {"list",
+       "Print the favourites as one JSON object",
+       {{"FILE", "The record file"}},
+       {{"--kind", true, "Only the favourites of this plan kind", {}, "KIND"}},
+       runList},
+      {"delete",
+       "Delete the favourite of record RECORD, or with --all every favourite; prints how many went",
+       {{"FILE", "The record file"},
+        {"RECORD", "The record number (needed without --all)", true, ValueCheck::whole(1, INT32_MAX)}},
+       {{"--all", false, "Every favourite (of --kind)"},
+        {"--kind", true, "With --all: only the favourites of this plan kind", {}, "KIND"}},
+       runDelete}}}};
 
 } // namespace
 

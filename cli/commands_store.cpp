@@ -57,25 +57,33 @@ int runDump(const std::string& path, Io& io) {
     return 0;
 }
 
-int runStore(const Invocation& call, Io& io) {
-    call.expectAtMost(2);
-    const std::string& action = call.argument(0, "seed|dump");
-    const std::string& path = call.argument(1, "FILE");
-    if (action == "seed")
-        return runSeed(path, io);
-    if (action == "dump")
-        return runDump(path, io);
-    throw WrongCall("unknown store action '" + action + "' (seed or dump)");
+int runSeedAction(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    return runSeed(call.argument(0, "FILE"), io);
+}
+
+int runDumpAction(const Invocation& call, Io& io) {
+    call.expectAtMost(1);
+    return runDump(call.argument(0, "FILE"), io);
 }
 
 const RegisterCommand store{
     {"store",
      "Write the built-in seed record file (seed) or print a record file as JSON (dump)",
-     {{"ACTION", "seed or dump"}, {"FILE", "The record file"}},
      {},
-     runStore,
-     "store seed FILE   writes the seed image to FILE; an existing file is refused\n"
-     "store dump FILE   the header, the fields and every record as one JSON object"}};
+     {},
+     nullptr,
+     {},
+     {{"seed",
+       "Write the built-in seed record file to FILE; an existing file is refused",
+       {{"FILE", "The record file to make"}},
+       {},
+       runSeedAction},
+      {"dump",
+       "Print the header, the fields and every record of a record file as one JSON object",
+       {{"FILE", "The record file"}},
+       {},
+       runDumpAction}}}};
 
 } // namespace
 

@@ -24,6 +24,7 @@ struct Declared {
     CLI::App* sub;
     std::vector<CLI::Option*> positionals;
     std::vector<std::pair<const ql::cli::OptionSpec*, CLI::Option*>> options;
+    std::vector<Declared> actions;
 };
 
 // The declared check as the parser's own: a refused value ends the run with the wrong-call line,
@@ -45,7 +46,7 @@ void addCheck(CLI::Option* option, const ql::cli::ValueCheck& check, std::string
 
 Declared declare(CLI::App& app, const ql::cli::Command& command) {
     Declared declared{
-        &command, app.add_subcommand(std::string(command.name), std::string(command.summary)), {}, {}};
+        &command, app.add_subcommand(std::string(command.name), std::string(command.summary)), {}, {}, {}};
     if (!command.footer.empty())
         declared.sub->footer(std::string(command.footer));
     for (const ql::cli::PositionalSpec& positional : command.positionals) {
@@ -71,12 +72,31 @@ Declared declare(CLI::App& app, const ql::cli::Command& command) {
         option->required(entry.required);
         declared.options.emplace_back(&entry, option);
     }
+    if (!command.actions.empty()) {
+        declared.sub->require_subcommand(1);
+        for (const ql::cli::Command& action : command.actions)
+            declared.actions.push_back(declare(*declared.sub, action));
+    }
     return declared;
 }
 
-// "chance --type T [--periods P] [--codes N]": a command's form, for the list under --help.
-std::string synopsis(const ql::cli::Command& command) {
-    std::string line(command.name);
+// The command the arguments chose, the action of a command of actions.
+const Declared& chosenIn(const std::vector<Declared>& declared) {
+    const auto chosen =
+        std::find_if(declared.begin(), declared.end(), [](const Declared& d) { return d.sub->parsed(); });
+    return chosen->actions.empty() ? *chosen : chosenIn(chosen->actions);
+}
+
+// "chance --type T [--periods P] [--codes N]": a command's form, for the list under --help; a
+// command of actions has one form per action, "store seed FILE".
+std::string synopsis(const ql::cli::Command& command, const std::string& prefix = {}) {
+    if (!command.actions.empty()) {
+        std::string lines;
+        for (const ql::cli::Command& action : command.actions)
+            lines.append(lines.empty() ? "" : "\n").append(synopsis(action, prefix + std::string(command.name) + ' '));
+        return lines;
+    }
+    std::string line = prefix + std::string(command.name);
     for (const ql::cli::PositionalSpec& positional : command.positionals)
         line.append(positional.optional ? " [" : " ")
             .append(positional.name)
@@ -145,20 +165,20 @@ int main(int argc, char** argv) {
     ql::finishCommandLine(app, "qingluan-engine " + std::string(ql::build::kVersionText));
     if (const std::optional<int> status = ql::parseCommandLine(app, argc, argv, std::cout, std::cerr))
         return *status;
-    const auto chosen =
-        std::find_if(declared.begin(), declared.end(), [](const Declared& d) { return d.sub->parsed(); });
+    const Declared& chosen = chosenIn(declared);
+    const std::string commandWords = ql::commandPath(app); // "qingluan-engine store seed"
     ql::cli::HeldOutput held;
     std::ostream out(&held);
     ql::cli::Io io{std::cin, out, std::cerr, held};
     try {
-        const int code = chosen->command->run(invocationOf(*chosen), io);
+        const int code = chosen.command->run(invocationOf(chosen), io);
         if (code == 0 || code == 1) {
             held.writeTo(std::cout);
             std::cout.flush();
         }
         return code;
     } catch (const ql::cli::WrongCall& error) {
-        std::cerr << ql::wrongCallLine(error.what(), "qingluan-engine " + std::string(chosen->command->name));
+        std::cerr << ql::wrongCallLine(error.what(), commandWords);
         return ql::kWrongCallExit;
     } catch (const ql::cli::UsageError& error) {
         std::cerr << "error: " << error.what() << '\n';

@@ -36,6 +36,15 @@ for program in "$engine" "$server"; do
   done
 done
 "$engine" plan --help | grep -q -- '--codes N=5' || fail "plan --help does not give --codes' default"
+# A command of actions: each action has its own help, and the program's help lists each form.
+for action in "store seed" "store dump" "favourite add" "favourite list" "favourite delete"; do
+  # shellcheck disable=SC2086
+  out=$("$engine" $action --help 2>"$tmp/err")
+  [[ $? == 0 && $out == *"Usage: qingluan-engine $action"* && ! -s $tmp/err ]] || fail "$action --help: '$out'"
+done
+"$engine" favourite add --help | grep -q -- '--kind KIND REQUIRED' || fail "favourite add --help: --kind not required"
+"$engine" --help | grep -q '^favourite delete FILE \[RECORD\] \[--all\] \[--kind KIND\]$' ||
+  fail "--help lacks the form of favourite delete"
 "$server" serve --help | grep -q -- '--listen HOST:PORT=' || fail "serve --help does not give --listen's default"
 # The ranges the parser checks are the ones --help states, from the same declaration.
 "$engine" search --help | grep -q -- '--seconds S .*0 to 86400' || fail "search --help does not give --seconds' range"
@@ -71,7 +80,11 @@ wrong_calls=(
   "engine|encipher|--stage-key|encipher a b"
   "engine|scramble|--salt|scramble a --salt 5"
   "engine|store|seed|store sow x"
-  "engine|favourite|--kind|favourite add $tmp/f.ini --formula A"
+  "engine|store|A subcommand is required|store"
+  "engine|store seed|FILE|store seed"
+  "engine|favourite|add, list or delete|favourite frob $tmp/f.ini"
+  "engine|favourite add|--kind|favourite add $tmp/f.ini --formula A"
+  "engine|favourite delete|RECORD|favourite delete $tmp/f.ini x"
   "engine|verify|--lottery|verify --lottery xx"
   "engine|plan|--type|plan --type 七星计划"
   "server||--bogus|--bogus 1"
