@@ -93,7 +93,7 @@ std::string synopsis(const ql::cli::Command& command, const std::string& prefix 
     if (!command.actions.empty()) {
         std::string lines;
         for (const ql::cli::Command& action : command.actions)
-            lines.append(lines.empty() ? "" : "\n").append(synopsis(action, prefix + std::string(command.name) + ' '));
+            lines.append(lines.empty() ? "" : "\n  ").append(synopsis(action, prefix + std::string(command.name) + ' '));
         return lines;
     }
     std::string line = prefix + std::string(command.name);
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     std::string forms = "Forms (qingluan-engine SUBCOMMAND --help says more):";
     for (const ql::cli::Command& command : ql::cli::registeredCommands()) {
         declared.push_back(declare(app, command));
-        forms.append("\n").append(synopsis(command));
+        forms.append("\n  ").append(synopsis(command)); // indented: the manual page keeps each on its line
     }
     app.footer(forms);
     ql::finishCommandLine(app, "qingluan-engine " + std::string(ql::build::kVersionText));

@@ -43,7 +43,7 @@ for action in "store seed" "store dump" "favourite add" "favourite list" "favour
   [[ $? == 0 && $out == *"Usage: qingluan-engine $action"* && ! -s $tmp/err ]] || fail "$action --help: '$out'"
 done
 "$engine" favourite add --help | grep -q -- '--kind KIND REQUIRED' || fail "favourite add --help: --kind not required"
-"$engine" --help | grep -q '^favourite delete FILE \[RECORD\] \[--all\] \[--kind KIND\]$' ||
+"$engine" --help | grep -q '^  favourite delete FILE \[RECORD\] \[--all\] \[--kind KIND\]$' ||
   fail "--help lacks the form of favourite delete"
 "$server" serve --help | grep -q -- '--listen HOST:PORT=' || fail "serve --help does not give --listen's default"
 # The ranges the parser checks are the ones --help states, from the same declaration.
