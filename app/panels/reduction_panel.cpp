@@ -103,6 +103,7 @@ void ReductionPanel::reduceWorkingSet() {
 
 void ReductionPanel::reduce(const std::string& digitText, MessageSink* messages) {
     m_worker.cancel();
+    m_reducing = false;
     const int stars = starCount();
     const ReductionFilters chosen = filters();
     const std::uint64_t count = countReducedBets(digitText, stars, chosen);
@@ -124,6 +125,7 @@ void ReductionPanel::reduce(const std::string& digitText, MessageSink* messages)
     const int perParagraph = bets->betsPerParagraph(stars);
     const QFont font = bets->font();
     QThread* owner = thread();
+    m_reducing = true;
     m_worker.start([this, digitText, stars, chosen, perParagraph, font, owner](const ui::WorkerLink& link) {
         const ReducedBets reduced = reduceBets(digitText, stars, chosen);
         if (link.cancelled())
@@ -133,6 +135,7 @@ void ReductionPanel::reduce(const std::string& digitText, MessageSink* messages)
         auto document = std::make_shared<std::unique_ptr<QTextDocument>>(
             BetListBox::buildDocument(reduced.text, perParagraph, font, owner));
         link.deliver([this, document = std::move(document), count = reduced.count] {
+            m_reducing = false;
             bets->showDocument(std::move(*document));
             betCount->setText(QString::number(count));
         });
@@ -141,6 +144,7 @@ void ReductionPanel::reduce(const std::string& digitText, MessageSink* messages)
 
 void ReductionPanel::clearOutput() {
     m_worker.cancel();
+    m_reducing = false;
     bets->showText(QString());
 }
 
@@ -166,6 +170,7 @@ void ReductionPanel::copyBets() {
 }
 
 void ReductionPanel::reportFailure(const std::string& error) {
+    m_reducing = false;
     bets->showText(QString());
     if (m_messages)
         workerFailureReport (*m_messages)(error);
