@@ -15,6 +15,14 @@ PlatformPages platformPages(std::string_view field) {
     return {ui::qt(parts[0]), ui::qt(parts[1]), ui::toDisplayText(parts[2])};
 }
 
+PlatformAnswer readPlatformPages(HttpTransport& client, const QueryConfig& config,
+                                 const CancellationToken& token) {
+    RemoteQuery query(client, config);
+    if (query.remoteQuery(kPlatformQuery, {}, &token) < 1)
+        return {};
+    return {true, platformPages(query.queryField(1, 1))};
+}
+
 PlatformOpener::PlatformOpener(PlatformWindowFactory factory, std::shared_ptr<HttpTransport> client,
                                QueryConfig query, MessageSink& messages)
     : m_factory(std::move(factory)), m_client(std::move(client)), m_query(std::move(query)),
@@ -53,14 +61,6 @@ void PlatformOpener::open() {
         const PlatformAnswer answer = readPlatformPages(*client, query, link.token());
         link.deliver([this, answer] { showAnswer(answer); });
     });
-}
-
-PlatformAnswer readPlatformPages(HttpTransport& client, const QueryConfig& config,
-                                 const CancellationToken& token) {
-    RemoteQuery query(client, config);
-    if (query.remoteQuery(kPlatformQuery, {}, &token) < 1)
-        return {};
-    return {true, platformPages(query.queryField(1, 1))};
 }
 
 void PlatformOpener::showAnswer(const PlatformAnswer& answer) {
