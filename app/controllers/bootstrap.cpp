@@ -70,6 +70,7 @@ Bootstrap::~Bootstrap() {
 }
 
 void Bootstrap::cancel() {
+    m_cancelled = true;
     m_worker.cancel();
     m_advertWorker.cancel();
 }
@@ -81,6 +82,7 @@ void Bootstrap::stop() {
 
 void Bootstrap::start() {
     m_start.retry->hide();
+    m_cancelled = false;
     m_historyLoaded = false;
     m_advertsLoaded = false;
     m_start.showStatus(kStatusConnecting);
@@ -140,7 +142,8 @@ void Bootstrap::settingsRead(const BootstrapStep& step) {
 }
 
 void Bootstrap::continueWithCurrentVersion() {
-    startEntryLoads();
+    if (!m_cancelled)
+        startEntryLoads();
 }
 
 void Bootstrap::startEntryLoads() {

@@ -77,7 +77,7 @@ class Bootstrap : public QObject {
     // Cancels the bootstrap and advert workers and waits until they have ended.
     void stop();
     // After an update that could not be verified: the adverts and the history load as with the
-    // server's own version, and the enter button comes.
+    // server's own version, and the enter button comes; nothing once the start-up was cancelled.
     void continueWithCurrentVersion();
 
     // Whether the advert loader has been started and not yet ended.
@@ -117,6 +117,7 @@ class Bootstrap : public QObject {
     std::string m_serverVersion;
     bool m_historyLoaded = false;  // the first history load has ended
     bool m_advertsLoaded = false;  // the advert loader has ended
+    bool m_cancelled = false;      // the start window has been closed
     std::string m_advertList;      // of the settings query, for the adverts once entry is near
     std::string m_networkTimeText; // of the start-up time, the adverts' expiry is measured against
     ui::WorkerSlot m_worker;

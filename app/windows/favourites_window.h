@@ -26,7 +26,6 @@ struct Favourite;
 namespace ql::app {
 
 class FavouritesList;
-class FormulaPage;
 class LinkLabel;
 class MessageSink;
 class RecordGridModel;

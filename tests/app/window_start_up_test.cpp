@@ -111,6 +111,8 @@ TEST(StartUpClosedMidWay, NothingOfTheStartUpReachesAWindowOrAModelAfterTheStart
 
         program.startWindow().close();
         EXPECT_EQ(finished.count(), 1);
+        // As an update that could not be verified would end meanwhile.
+        program.bootstrap()->continueWithCurrentVersion();
         released = true;
         ASSERT_TRUE(pumpUntil([&] { return program.bootstrap()->idle(); }));
         QCoreApplication::processEvents();
