@@ -25,8 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <memory>
 
 namespace ql::app {
 namespace {
@@ -76,8 +75,7 @@ TEST(StartUpClosedMidWay, NothingOfTheStartUpReachesAWindowOrAModelAfterTheStart
         settings.notice = "开奖公告";
         LoopbackServer server([&](const std::string& request) -> LoopbackServer::Reply {
             if (test::requestStartsWith(request, c.heldRequest))
-                while (!released)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                released.wait(false);
             // The server's clock an hour ahead: the start-up would set the clock's offset.
             if (test::requestStartsWith(request, "GET /getSysTime.do "))
                 return LoopbackServer::answer(
@@ -92,7 +90,11 @@ TEST(StartUpClosedMidWay, NothingOfTheStartUpReachesAWindowOrAModelAfterTheStart
         });
         settings.adverts = "http://example.invalid/1*" + server.url("/1.png") + "*2099-12-31 23:59:59";
         // Lets the held reply go however the case ends, so the server can stop.
-        const std::shared_ptr<void> release(nullptr, [&](void*) { released = true; });
+        const auto letGo = [&] {
+            released = true;
+            released.notify_all();
+        };
+        const std::shared_ptr<void> release(nullptr, [&](void*) { letGo(); });
 
         QTemporaryDir folder;
         RecordingMessages messages;
@@ -113,7 +115,7 @@ TEST(StartUpClosedMidWay, NothingOfTheStartUpReachesAWindowOrAModelAfterTheStart
         EXPECT_EQ(finished.count(), 1);
         // As an update that could not be verified would end meanwhile.
         program.bootstrap()->continueWithCurrentVersion();
-        released = true;
+        letGo();
         ASSERT_TRUE(pumpUntil([&] { return program.bootstrap()->idle(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(startUpState(program), before);
