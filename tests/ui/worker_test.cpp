@@ -124,15 +124,13 @@ TEST_F(WorkerTest, ASlotIsIdleOnlyOnceEveryCancelledWorkerHasEnded) {
     WorkerSlot slot(&m_window);
     EXPECT_TRUE(slot.idle());
     for (int worker = 0; worker < 2; ++worker)
-        slot.start([&](const WorkerLink&) {
-            while (!release)
-                QThread::msleep(1);
-        });
+        slot.start([&](const WorkerLink&) { release.wait(false); });
     EXPECT_FALSE(slot.idle());
     slot.cancel();
     EXPECT_FALSE(slot.running());
     EXPECT_FALSE(slot.idle()); // both still run their bodies
     release = true;
+    release.notify_all();
     ASSERT_TRUE(pumpUntil([&] { return slot.idle(); }));
 }
 
