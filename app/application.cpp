@@ -12,6 +12,7 @@
 #include "app/controllers/plan_kind_controller.h"
 #include "app/controllers/plan_run_controller.h"
 #include "app/controllers/platform_opener.h"
+#include "app/models/adverts.h"
 #include "app/models/draw_events.h"
 #include "app/pages/analysis_page.h"
 #include "app/pages/formula_page.h"
@@ -42,6 +43,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace ql::app {
@@ -73,10 +75,13 @@ ServerAddresses ServerAddresses::fromBuild() {
 Application::Application(QString runDirectory, MessageSink& messages, ServerAddresses addresses,
                          bool selfUpdate)
     : m_runDirectory(std::move(runDirectory)), m_messages(messages), m_addresses(std::move(addresses)),
-      m_selfUpdate(selfUpdate), m_main(std::make_unique<MainWindow>()),
-      m_start(std::make_unique<StartWindow>()), m_platformModulePath(platformModulePath()) {
+      m_selfUpdate(selfUpdate), m_adverts(std::make_unique<Adverts>()),
+      m_main(std::make_unique<MainWindow>()), m_start(std::make_unique<StartWindow>()),
+      m_platformModulePath(platformModulePath()) {
     m_main->installEventFilter(this);
     m_start->installEventFilter(this);
+    m_main->adverts->follow(*m_adverts);
+    m_start->follow(*m_adverts);
 }
 
 Application::~Application() {
@@ -157,8 +162,9 @@ bool Application::start() {
     m_platform = std::make_unique<PlatformOpener>(
         [module = m_platformModule.get()](QString& error) { return module->createWindow(error); }, m_client,
         m_addresses.query, m_messages);
-    m_links = std::make_unique<MainWindowLinks>(*m_main, ui::qt(m_addresses.serviceAddress), openWebAddress,
-                                                [this] { m_platform->open(); });
+    m_links = std::make_unique<MainWindowLinks>(*m_main->functions, *m_main->adverts, *m_main->aboutPage,
+                                                *m_adverts, ui::qt(m_addresses.serviceAddress),
+                                                openWebAddress, [this] { m_platform->open(); });
     m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
                                           openChatBackend(m_chatClasses, *m_clipboard));
     // Only a plan rerun for the new draw is sent: a refused rerun leaves nothing to post.
@@ -172,9 +178,11 @@ bool Application::start() {
     m_start->setWindowTitle(windowTitle());
     m_start->show();
     m_bootstrap = std::make_unique<Bootstrap>(
-        *m_start, *m_main, *m_history, *m_clock, m_messages,
+        *m_start, *m_main, *m_adverts, *m_history, *m_clock, m_messages,
         BootstrapServices{m_client, m_addresses.query, m_addresses.timeServices, localNow, m_selfUpdate});
     connect(m_bootstrap.get(), &Bootstrap::updateRequested, this, &Application::startUpdate);
+    connect(m_bootstrap.get(), &Bootstrap::noticeRead, m_main->results->planText,
+            &QPlainTextEdit::setPlainText);
     m_bootstrap->start();
     m_planKinds = std::make_unique<PlanKindController>(*m_main->formulaPage, m_store, m_messages);
     m_planKinds->loadAtStartUp();
@@ -238,8 +246,12 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
         shutDown();
     // The start window hides when the main window shows and is never closed by the program: a
     // close comes from the user (the window manager's close) and ends the program as "退出程序" does.
-    if (watched == m_start.get() && event->type() == QEvent::Close)
+    if (watched == m_start.get() && event->type() == QEvent::Close) {
+        // Nothing of the start-up reaches a window once its window has been closed.
+        if (m_bootstrap)
+            m_bootstrap->cancel();
         emit finished();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -21,6 +21,7 @@ class HttpClient;
 
 namespace ql::app {
 
+class Adverts;
 class Bootstrap;
 class ChatSender;
 class ClockCalibration;
@@ -76,6 +77,7 @@ class Application : public QObject {
 
     MainWindow& mainWindow() { return *m_main; }
     StartWindow& startWindow() { return *m_start; }
+    Adverts& adverts() { return *m_adverts; }
     TableStore& store() { return m_store; }
     HistoryController* history() { return m_history.get(); }
     DrawClockController* drawClock() { return m_clock.get(); }
@@ -111,6 +113,7 @@ class Application : public QObject {
     std::shared_ptr<HttpClient> m_client;
     std::unique_ptr<Clipboard> m_clipboard; // before the windows that copy to it
     TableStore m_store;
+    std::unique_ptr<Adverts> m_adverts; // before the windows that show them
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<StartWindow> m_start;
     std::unique_ptr<PlanKindController> m_planKinds;

@@ -50,6 +50,15 @@ void WorkerSlot::stop() {
     m_retired.clear(); // joins; every cancelled worker leaves its hand-overs and network calls at once
 }
 
+bool WorkerSlot::idle() const {
+    if (running())
+        return false;
+    for (const std::unique_ptr<Worker>& worker : m_retired)
+        if (!worker->finished())
+            return false;
+    return true;
+}
+
 void WorkerSlot::reapRetired() {
     m_retired.remove_if([](const std::unique_ptr<Worker>& worker) { return worker->finished(); });
 }

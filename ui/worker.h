@@ -47,6 +47,8 @@ class WorkerSlot {
     // Cancels every worker of the slot and waits until each has ended (its owner is going away).
     void stop();
     bool running() const { return m_current && !m_current->finished(); }
+    // No worker of the slot is left running, neither the current one nor one cancelled earlier.
+    bool idle() const;
 
   private:
     void reapRetired();

@@ -3,52 +3,63 @@
 #include "app/controllers/advert_picture.h"
 #include "app/controllers/draw_clock_controller.h"
 #include "app/controllers/history_controller.h"
-#include "app/panels/result_area.h"
+#include "app/models/adverts.h"
 #include "app/panels/strips.h"
 #include "app/update_install.h"
 #include "app/version.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
 #include "app/widgets/web_address.h"
-#include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
-#include "base/log.h"
-#include "base/text_split.h"
 #include "base/time_text.h"
 #include "net/plain_read.h"
 #include "ui/qt_text.h"
+#include "ui/ui_handover.h"
 
-#include <QImage>
 #include <QLabel>
-#include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
-
-#include <array>
 
 namespace ql::app {
 
 namespace {
 
-// The main window's four advert slots, then the start window's picture.
-constexpr std::size_t kAdvertSlots = 5;
-// An advert picture fills a box of a few hundred pixels a side.
-constexpr std::size_t kAdvertPictureLimit = 4 << 20;
-// All the adverts' pictures together, as decoded for their boxes (each box takes about 0.2 MB).
-constexpr qsizetype kAdvertsDecodedLimit = 8 << 20;
+// The boxes the adverts are decoded for, in slot order.
+std::array<QSize, kAdvertSlots> advertBoxes() {
+    std::array<QSize, kAdvertSlots> boxes;
+    boxes.fill(kAdvertPictureSize);
+    boxes[kStartWindowAdvert] = kStartAdvertSize;
+    return boxes;
+}
 
 } // namespace
 
-Bootstrap::Bootstrap(StartWindow& start, MainWindow& main, HistoryController& history,
+BootstrapStep readStartupSettings(const BootstrapServices& services, const CancellationToken& token,
+                                  const std::function<void(std::string_view)>& status) {
+    BootstrapStep step;
+    RemoteQuery query(*services.client, services.query);
+    if (query.remoteQuery(kSettingsQuery, {}, &token) < 1) {
+        step.failure = query.failure();
+        return step;
+    }
+    step.reached = true;
+    step.serverVersion = query.queryField(1, 1);
+    step.updateUrl = query.queryField(1, 2);
+    step.notice = query.queryField(1, 3);
+    step.advertList = query.queryField(1, 4);
+    step.time = startupNetworkTime(pageReader(*services.client, &token), services.timeServices,
+                                   services.clock, status);
+    return step;
+}
+
+Bootstrap::Bootstrap(StartWindow& start, QWidget& mainWindow, Adverts& adverts, HistoryController& history,
                      DrawClockController& clock, MessageSink& messages, BootstrapServices services)
-    : m_start(start), m_main(main), m_history(history), m_clock(clock), m_messages(messages),
-      m_services(std::move(services)), m_worker(&start, workerFailureReport(messages)),
+    : m_start(start), m_mainWindow(mainWindow), m_adverts(adverts), m_history(history), m_clock(clock),
+      m_messages(messages), m_services(std::move(services)), m_worker(&start, workerFailureReport(messages)),
       m_advertWorker(&start, workerFailureReport(messages)) {
     connect(start.enter, &QPushButton::clicked, this, &Bootstrap::enter);
     connect(start.retry, &QPushButton::clicked, this, &Bootstrap::start);
     connect(start.advertLink, &LinkLabel::clicked, this, [this] {
-        const QString target = m_start.advertLink->target();
+        const QString target = m_adverts.at(kStartWindowAdvert).target;
         if (!target.isEmpty())
             openWebAddress(target);
     });
@@ -58,6 +69,12 @@ Bootstrap::~Bootstrap() {
     stop();
 }
 
+void Bootstrap::cancel() {
+    m_cancelled = true;
+    m_worker.cancel();
+    m_advertWorker.cancel();
+}
+
 void Bootstrap::stop() {
     m_worker.stop();
     m_advertWorker.stop();
@@ -65,82 +82,91 @@ void Bootstrap::stop() {
 
 void Bootstrap::start() {
     m_start.retry->hide();
+    m_cancelled = false;
     m_historyLoaded = false;
     m_advertsLoaded = false;
-    m_worker.start([this](const ui::UiHandover& ui) { bootstrap(ui); });
+    m_start.showStatus(kStatusConnecting);
+    m_worker.start(
+        [this, services = m_services](const ui::WorkerLink& link) { readSettings(link, services); });
 }
 
-void Bootstrap::bootstrap(const ui::UiHandover& ui) {
-    if (!ui.apply([&] { m_start.showStatus(kStatusConnecting); }))
+// Every change goes to the user-interface thread as a delivery, in this order.
+void Bootstrap::readSettings(const ui::WorkerLink& link, const BootstrapServices& services) {
+    BootstrapStep step = readStartupSettings(services, link.token(), [&](std::string_view status) {
+        link.deliver([this, text = ui::qt(status)] { m_start.showStatus(text); });
+    });
+    if (link.cancelled())
         return;
-    RemoteQuery query(*m_services.client, m_services.query);
-    const int rows = query.remoteQuery(kSettingsQuery, {}, &ui.token());
-    if (ui.cancelled())
+    const bool reached = step.reached;
+    const std::string timeFailure = step.time.failureMessage;
+    const bool newerVersion = step.serverVersion != build::kVersionText;
+    const std::string serverVersion = step.serverVersion;
+    link.deliver([this, step = std::move(step)] { settingsRead(step); });
+    if (!reached)
         return;
-    if (rows < 1) {
-        // The status line has room for one sentence; the reason goes to its tool tip.
-        ui.apply([&] {
-            m_start.showStatus(kStatusNoServer);
-            m_start.status->setToolTip(ui::qt(query.failure()));
-            m_start.retry->show();
+    // Message boxes come after the delivery before them, so a box's own event loop never runs
+    // inside a step.
+    PostedMessages messages(m_messages, link);
+    if (!timeFailure.empty())
+        messages.show(ui::qt(timeFailure));
+    if (newerVersion && services.selfUpdate) {
+        link.deliver([this] {
+            m_start.showStatus(kStatusNewVersion);
+            emit updateRequested(ui::qt(m_updateUrl), ui::qt(m_serverVersion));
         });
-        return;
-    }
-    m_updateUrl = query.queryField(1, 2);
-
-    const PageRead read = pageReader(*m_services.client, &ui.token());
-    const NetworkTime time =
-        startupNetworkTime(read, m_services.timeServices, m_services.clock, [&](std::string_view status) {
-            ui.apply([&] { m_start.showStatus(ui::qt(status)); });
-        });
-    if (ui.cancelled())
-        return;
-    if (!ui.apply([&] {
-            m_clock.setClockOffset(time.clockOffset);
-            m_main.results->planText->setPlainText(ui::toDisplayText(query.queryField(1, 3)));
-        }))
-        return;
-    if (!time.failureMessage.empty())
-        PostedMessages(m_messages, ui).show(ui::qt(time.failureMessage));
-    m_advertList = query.queryField(1, 4);
-    m_networkTimeText = time.networkTimeText;
-    m_serverVersion = query.queryField(1, 1);
-
-    const bool newerVersion = m_serverVersion != build::kVersionText;
-    if (newerVersion && m_services.selfUpdate) {
-        ui.apply([&] { m_start.showStatus(kStatusNewVersion); });
-        ui.post([this] { emit updateRequested(ui::qt(m_updateUrl), ui::qt(m_serverVersion)); });
         return;
     }
     // The package manager owns an installed copy: it hears of the new version and goes on with this one.
     if (newerVersion) {
-        if (!ui.apply([&] { m_start.showStatus(ui::qt(kPackagedUpdateStatus)); }))
-            return;
-        PostedMessages(m_messages, ui)
-            .show(ui::qt(packagedUpdateMessage(m_serverVersion, std::string(build::kVersionText))),
-                  ui::qt(kPackagedUpdateTitle));
+        link.deliver([this] { m_start.showStatus(ui::qt(kPackagedUpdateStatus)); });
+        messages.show(ui::qt(packagedUpdateMessage(serverVersion, std::string(build::kVersionText))),
+                      ui::qt(kPackagedUpdateTitle));
     }
+    link.deliver([this] { startEntryLoads(); });
+}
 
-    loadForEntry(ui);
+void Bootstrap::settingsRead(const BootstrapStep& step) {
+    if (!step.reached) {
+        // The status line has room for one sentence; the reason goes to its tool tip.
+        m_start.showStatus(kStatusNoServer);
+        m_start.status->setToolTip(ui::qt(step.failure));
+        m_start.retry->show();
+        return;
+    }
+    m_clock.setClockOffset(step.time.clockOffset);
+    emit noticeRead(ui::toDisplayText(step.notice));
+    m_updateUrl = step.updateUrl;
+    m_serverVersion = step.serverVersion;
+    m_advertList = step.advertList;
+    m_networkTimeText = step.time.networkTimeText;
 }
 
 void Bootstrap::continueWithCurrentVersion() {
-    m_worker.start([this](const ui::UiHandover& ui) { loadForEntry(ui); });
+    if (!m_cancelled)
+        startEntryLoads();
 }
 
-void Bootstrap::loadForEntry(const ui::UiHandover& ui) {
-    // The advert loader is a worker of its own, started from the user-interface thread.
-    if (!ui.apply([&] {
-            m_advertWorker.start([this, advertList = m_advertList,
-                                  networkTime = m_networkTimeText](const ui::UiHandover& adverts) {
-                loadAdverts(adverts, advertList, networkTime);
+void Bootstrap::startEntryLoads() {
+    const AdvertRequest request{m_advertList, toEpochSeconds(readTimeText(m_networkTimeText)), advertBoxes()};
+    m_advertWorker.start([this, client = m_services.client, request](const ui::WorkerLink& link) {
+        const bool read =
+            readAdverts(pageReader(*client, &link.token()), request, link.token(), [&](AdvertRead advert) {
+                link.deliver([this, advert = std::move(advert)] {
+                    m_adverts.set(advert.slot, {ui::qt(advert.target), QPixmap::fromImage(advert.picture)});
+                });
             });
-            m_start.showStatus(kStatusLoadingHistory);
-        }))
-        return;
-    if (!m_history.fetchOn(ui, kFullHistoryCount))
-        return;
-    ui.apply([&] { historyReady(); });
+        if (read)
+            link.deliver([this] { advertsReady(); });
+    });
+    m_start.showStatus(kStatusLoadingHistory);
+    m_worker.start([this](const ui::UiHandover& ui) { loadHistory(ui); });
+}
+
+// The first load is the history controller's fetch, run on the start-up's own worker so that
+// cancelling the start-up cancels it too. The fetch still takes the worker's hand-over.
+void Bootstrap::loadHistory(const ui::UiHandover& ui) {
+    if (m_history.fetchOn(ui, kFullHistoryCount))
+        ui.deliver([this] { historyReady(); });
 }
 
 // Both sides run on the user-interface thread, so exactly one, the later, enables the enter button.
@@ -163,63 +189,11 @@ void Bootstrap::advertsReady() {
     m_start.showStatus(kStatusReadyAdvertsLast);
 }
 
-void Bootstrap::loadAdverts(const ui::UiHandover& ui, const std::string& advertList,
-                            const std::string& networkTimeText) {
-    const PageRead read = pageReader(*m_services.client, &ui.token());
-    const long long now = toEpochSeconds(readTimeText(networkTimeText));
-    const auto pictureBoxOf = [this](std::size_t slot) {
-        return slot == kAdvertSlots - 1 ? m_start.advert : m_main.adverts->pictures[slot];
-    };
-    std::array<QSize, kAdvertSlots> boxes;
-    if (!ui.apply([&] {
-            for (std::size_t slot = 0; slot < kAdvertSlots; ++slot)
-                boxes[slot] = pictureBoxOf(slot)->size();
-        }))
-        return;
-    qsizetype decodedBytes = 0;
-    std::size_t slot = 0;
-    for (const std::string& entry : splitText(advertList, "|")) {
-        if (slot >= kAdvertSlots)
-            break;
-        const std::vector<std::string> parts = splitText(entry, "*");
-        if (parts.size() != 3)
-            break;
-        const PageReply picture = read(parts[1], kAdvertPictureLimit);
-        if (ui.cancelled())
-            return;
-        const std::size_t target = slot++;
-        if (toEpochSeconds(readTimeText(parts[2])) <= now)
-            continue; // expired: the slot keeps its default picture and link
-        // Decoded here, off the user-interface thread, and never larger than the box shows it.
-        QImage image;
-        if (picture) {
-            AdvertPicture decoded = decodeAdvertPicture(*picture, boxes[target]);
-            if (!decoded.error.isEmpty() || decodedBytes + decoded.image.sizeInBytes() > kAdvertsDecodedLimit)
-                logLine(LogCategory::App,
-                        "advert picture " + std::to_string(target + 1) +
-                            " left empty: " + std::string(addressForLog(parts[1])) + " " +
-                            (decoded.error.isEmpty() ? std::string("passes the adverts' bound")
-                                                     : decoded.error.toStdString()));
-            else
-                image = std::move(decoded.image);
-            decodedBytes += image.sizeInBytes();
-        }
-        if (!ui.apply([&] {
-                LinkLabel* link =
-                    target == kAdvertSlots - 1 ? m_start.advertLink : m_main.adverts->links[target];
-                link->setTarget(ui::qt(parts[0]));
-                pictureBoxOf(target)->setPixmap(QPixmap::fromImage(std::move(image)));
-            }))
-            return;
-    }
-    ui.apply([&] { advertsReady(); });
-}
-
 void Bootstrap::enter() {
     m_clock.start();
-    m_main.show();
+    m_mainWindow.show();
     m_start.hide();
-    m_main.activateWindow();
+    m_mainWindow.activateWindow();
 }
 
 } // namespace ql::app

@@ -1,6 +1,6 @@
 #pragma once
 // The links of the main window: 超级链接框7 opens the platform window, the four advert pictures
-// open their links' targets (the customer-service page when the server set none), and the 关于
+// open their adverts' targets (the customer-service page when the server set none), and the 关于
 // page's link opens the customer-service page.
 
 #include <QObject>
@@ -10,7 +10,10 @@
 
 namespace ql::app {
 
-class MainWindow;
+class AboutPage;
+class AdvertStrip;
+class Adverts;
+class FunctionStrip;
 
 // Opens an address in the desktop's browser (openWebAddress; tests record instead).
 using AddressOpener = std::function<bool(const QString&)>;
@@ -18,14 +21,15 @@ using AddressOpener = std::function<bool(const QString&)>;
 class MainWindowLinks : public QObject {
     Q_OBJECT
   public:
-    MainWindowLinks(MainWindow& window, QString serviceAddress, AddressOpener openAddress,
+    MainWindowLinks(FunctionStrip& functions, AdvertStrip& advertStrip, AboutPage& about,
+                    const Adverts& adverts, QString serviceAddress, AddressOpener openAddress,
                     std::function<void()> openPlatform);
 
     // The address a click on advert slot 0..3 opens.
     QString advertTarget(std::size_t slot) const;
 
   private:
-    MainWindow& m_window;
+    const Adverts& m_adverts;
     QString m_serviceAddress;
     AddressOpener m_openAddress;
 };

@@ -15,6 +15,14 @@ PlatformPages platformPages(std::string_view field) {
     return {ui::qt(parts[0]), ui::qt(parts[1]), ui::toDisplayText(parts[2])};
 }
 
+PlatformAnswer readPlatformPages(HttpTransport& client, const QueryConfig& config,
+                                 const CancellationToken& token) {
+    RemoteQuery query(client, config);
+    if (query.remoteQuery(kPlatformQuery, {}, &token) < 1)
+        return {};
+    return {true, platformPages(query.queryField(1, 1))};
+}
+
 PlatformOpener::PlatformOpener(PlatformWindowFactory factory, std::shared_ptr<HttpTransport> client,
                                QueryConfig query, MessageSink& messages)
     : m_factory(std::move(factory)), m_client(std::move(client)), m_query(std::move(query)),
@@ -49,21 +57,19 @@ void PlatformOpener::open() {
     connect(m_widget, &QObject::destroyed, this, [this] { m_worker.cancel(); });
     m_widget->show();
     m_window->showState(kPlatformQuerying);
-    m_worker.start([this](const ui::UiHandover& ui) { query(ui); });
+    m_worker.start([this, client = m_client, query = m_query](const ui::WorkerLink& link) {
+        const PlatformAnswer answer = readPlatformPages(*client, query, link.token());
+        link.deliver([this, answer] { showAnswer(answer); });
+    });
 }
 
-void PlatformOpener::query(const ui::UiHandover& ui) {
-    RemoteQuery query(*m_client, m_query);
-    const int rows = query.remoteQuery(kPlatformQuery, {}, &ui.token());
-    const std::string field = query.queryField(1, 1);
-    ui.apply([&] {
-        if (!m_widget)
-            return;
-        if (rows < 1)
-            m_window->showState(kPlatformQueryFailed);
-        else
-            m_window->showPages(platformPages(field));
-    });
+void PlatformOpener::showAnswer(const PlatformAnswer& answer) {
+    if (!m_widget)
+        return;
+    if (!answer.answered)
+        m_window->showState(kPlatformQueryFailed);
+    else
+        m_window->showPages(answer.pages);
 }
 
 } // namespace ql::app

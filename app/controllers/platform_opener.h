@@ -27,6 +27,16 @@ inline const QString kPlatformUnavailable = QStringLiteral("购彩平台窗口�
 // three parts there is nothing to show and every part is empty.
 PlatformPages platformPages(std::string_view field);
 
+// What the 推荐平台 query gave: the platform's pages, or nothing when the server did not answer.
+struct PlatformAnswer {
+    bool answered = false;
+    PlatformPages pages;
+};
+
+// Runs the 推荐平台 query; safe on a worker thread.
+PlatformAnswer readPlatformPages(HttpTransport& client, const QueryConfig& config,
+                                 const CancellationToken& token);
+
 // Creates a hidden platform window, or says why it cannot (in `error`).
 using PlatformWindowFactory = std::function<PlatformView*(QString& error)>;
 
@@ -46,7 +56,7 @@ class PlatformOpener : public QObject {
     PlatformView* window() const { return m_widget ? m_window : nullptr; }
 
   private:
-    void query(const ui::UiHandover& ui);
+    void showAnswer(const PlatformAnswer& answer);
 
     PlatformWindowFactory m_factory;
     std::shared_ptr<HttpTransport> m_client;

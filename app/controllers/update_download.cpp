@@ -144,20 +144,19 @@ void UpdateDownload::onTimeout() {
 
 void UpdateDownload::verify() {
     const std::string signatureUrl = updateSignatureUrl(m_url);
-    m_verifier =
-        std::make_unique<ui::Worker>(this, [this, signatureUrl, target = m_target,
-                                            verification = m_verification](const ui::UiHandover& handover) {
-            const HttpResponse answer =
-                plainRead(m_client, signatureUrl, kSignatureReplyLimit, &handover.token());
+    m_verifier = std::make_unique<ui::Worker>(
+        this, [this, &client = m_client, &launcher = m_launcher, signatureUrl, target = m_target,
+               verification = m_verification](const ui::WorkerLink& link) {
+            const HttpResponse answer = plainRead(client, signatureUrl, kSignatureReplyLimit, &link.token());
             std::string signature;
             if (answer.ok && answer.status == 200)
                 signature = readSignature(answer.body).value_or(std::string());
-            if (handover.cancelled())
+            if (link.cancelled())
                 return;
             const std::string publicKey = readPublicKeyHex(verification.publicKeyHex).value_or(std::string());
             UpdateOutcome outcome = installUpdate(target, signature, publicKey, verification.program,
-                                                  verification.runningPid, m_launcher);
-            handover.apply([this, outcome = std::move(outcome)] { finish(outcome); });
+                                                  verification.runningPid, launcher);
+            link.deliver([this, outcome = std::move(outcome)] { finish(outcome); });
         });
 }
 

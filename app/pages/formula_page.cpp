@@ -166,6 +166,15 @@ void FormulaPage::useFoundFormula() {
     emit planRequested();
 }
 
+void FormulaPage::useFormula(const FormulaChoice& choice) {
+    formula->setText(choice.formula);
+    periods->setText(choice.periods);
+    codeCount->setText(choice.codeCount);
+    if (const int item = planTypes->findText(choice.planType, Qt::MatchExactly); item >= 0)
+        planTypes->setCurrentIndex(item);
+    setPlanType(choice.planType);
+}
+
 QRadioButton* FormulaPage::radioOf(const PlanKind& kind) const {
     for (const KindRadio& entry : kindRadios)
         if (entry.kind == &kind)

@@ -5,6 +5,7 @@
 #include "draw/draw_history.h"
 
 #include <QRgb>
+#include <QString>
 #include <QWidget>
 
 #include <optional>
@@ -47,6 +48,14 @@ struct PlanInputs {
     std::string formula;                        // `计划公式编辑框`
 };
 
+// A formula chosen elsewhere (a favourite), for the page to take into its controls.
+struct FormulaChoice {
+    QString formula;
+    QString periods;   // the 期数 text
+    QString codeCount; // the 码数 text
+    QString planType;  // the plan type it is kept under
+};
+
 class FormulaPage : public QWidget {
     Q_OBJECT
   public:
@@ -74,6 +83,9 @@ class FormulaPage : public QWidget {
     // A double click on the found-formula list: the selected row's formula goes into the plan
     // formula box and the plan is asked for.
     void useFoundFormula();
+    // The formula, 期数 and 码数 of `choice` go into their boxes and its plan type comes in force,
+    // selected in `计划类型组合框` when the kind has it.
+    void useFormula(const FormulaChoice& choice);
 
     // The start-issue list follows the history: its four fixed choices, then an issue a row.
     void resetStartList();

@@ -9,6 +9,8 @@
 
 #include <QTextDocument>
 
+#include <memory>
+
 namespace ql::app {
 
 ReductionPanel::ReductionPanel(QWidget* parent) : QGroupBox(QStringLiteral("单式计划号码缩水"), parent) {
@@ -101,6 +103,7 @@ void ReductionPanel::reduceWorkingSet() {
 
 void ReductionPanel::reduce(const std::string& digitText, MessageSink* messages) {
     m_worker.cancel();
+    m_reducing = false;
     const int stars = starCount();
     const ReductionFilters chosen = filters();
     const std::uint64_t count = countReducedBets(digitText, stars, chosen);
@@ -122,23 +125,26 @@ void ReductionPanel::reduce(const std::string& digitText, MessageSink* messages)
     const int perParagraph = bets->betsPerParagraph(stars);
     const QFont font = bets->font();
     QThread* owner = thread();
-    m_worker.start([this, digitText, stars, chosen, perParagraph, font, owner](const ui::UiHandover& ui) {
+    m_reducing = true;
+    m_worker.start([this, digitText, stars, chosen, perParagraph, font, owner](const ui::WorkerLink& link) {
         const ReducedBets reduced = reduceBets(digitText, stars, chosen);
-        if (ui.cancelled())
+        if (link.cancelled())
             return;
-        // Built here, so the window's thread only swaps documents. Should the hand-over be dropped,
-        // the document is still owned here and goes with it.
-        std::unique_ptr<QTextDocument> document =
-            BetListBox::buildDocument(reduced.text, perParagraph, font, owner);
-        ui.apply([&] {
-            bets->showDocument(std::move(document));
-            betCount->setText(QString::number(reduced.count));
+        // Built here, so the window's thread only swaps documents. The delivery owns the document
+        // alone: a dropped one takes it along on the window's thread, where it belongs.
+        auto document = std::make_shared<std::unique_ptr<QTextDocument>>(
+            BetListBox::buildDocument(reduced.text, perParagraph, font, owner));
+        link.deliver([this, document = std::move(document), count = reduced.count] {
+            m_reducing = false;
+            bets->showDocument(std::move(*document));
+            betCount->setText(QString::number(count));
         });
     });
 }
 
 void ReductionPanel::clearOutput() {
     m_worker.cancel();
+    m_reducing = false;
     bets->showText(QString());
 }
 
@@ -164,6 +170,7 @@ void ReductionPanel::copyBets() {
 }
 
 void ReductionPanel::reportFailure(const std::string& error) {
+    m_reducing = false;
     bets->showText(QString());
     if (m_messages)
         workerFailureReport (*m_messages)(error);

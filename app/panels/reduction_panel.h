@@ -40,10 +40,10 @@ inline const QString kTooManyBetsMessage =
 
 // What the reduction reads and writes outside the group, kept by the plan run and the 公式 page.
 struct ReductionSource {
-    std::function<QString()> planCodes;                // the plan digits
-    std::function<QString()> workingCodes;             // the working set the digit boxes edit
+    std::function<QString()> planCodes;    // the plan digits
+    std::function<QString()> workingCodes; // the working set the digit boxes edit
     std::function<void(const QString&)> setWorkingCodes;
-    std::function<QString()> planType;                 // the plan type in force: gives the star count
+    std::function<QString()> planType; // the plan type in force: gives the star count
 };
 
 class ReductionPanel : public QGroupBox {
@@ -68,9 +68,15 @@ class ReductionPanel : public QGroupBox {
     // Empties the box and drops a reduction still running (a new plan run starts).
     void clearOutput();
 
-    bool reducing() const { return m_worker.running(); }
+    // A reduction runs on the worker and its bets are not shown yet.
+    bool reducing() const { return m_reducing; }
+    // No reduction runs any more, not even one superseded a moment ago.
+    bool idle() const { return m_worker.idle(); }
     // Cancels a running reduction and waits for its worker to end (the window is going away).
-    void stop() { m_worker.stop(); }
+    void stop() {
+        m_worker.stop();
+        m_reducing = false;
+    }
 
     // The filter boxes as they are and the star count of the plan type in force.
     ReductionFilters filters() const;
@@ -97,6 +103,7 @@ class ReductionPanel : public QGroupBox {
     Clipboard* m_clipboard = nullptr;
     MessageSink* m_messages = nullptr;
     QTimer m_copied;
+    bool m_reducing = false;
     // A failure of the worker (it can only run out of memory) is told through the links' messages.
     ui::WorkerSlot m_worker{this, [this](const std::string& error) { reportFailure(error); }};
 };

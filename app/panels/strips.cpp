@@ -1,6 +1,8 @@
 #include "app/panels/strips.h"
 
+#include "app/models/adverts.h"
 #include "app/widgets/form_builder.h"
+#include "app/widgets/link_label.h"
 
 #include <QMouseEvent>
 
@@ -21,16 +23,27 @@ AdvertStrip::AdvertStrip(QWidget* parent) : QFrame(parent) {
     const char* pictureNames[] = {"图12", "图13", "图14", "图15"};
     const char* linkNames[] = {"超q12", "超q13", "超q14", "超q15"};
     for (std::size_t i = 0; i < 4; ++i) {
-        QLabel* picture = a.label(pictureNames[i], QString(), {static_cast<int>(i) * 102, 0, 100, 40});
+        QLabel* picture =
+            a.label(pictureNames[i], QString(), {QPoint(static_cast<int>(i) * 102, 0), kAdvertPictureSize});
         picture->setScaledContents(true);
         picture->setFrameShape(QFrame::Box);
         picture->setCursor(Qt::PointingHandCursor);
         picture->installEventFilter(this);
-        LinkLabel* link = a.in(picture).link(linkNames[i], QString(), {0, 0, 100, 40});
+        LinkLabel* link = a.in(picture).link(linkNames[i], QString(), {QPoint(0, 0), kAdvertPictureSize});
         link->setVisible(false);
         pictures[i] = picture;
         links[i] = link;
     }
+}
+
+void AdvertStrip::follow(const Adverts& adverts) {
+    connect(&adverts, &Adverts::advertChanged, this, [this, &adverts](std::size_t slot) {
+        if (slot >= pictures.size())
+            return;
+        const Advert& advert = adverts.at(slot);
+        pictures[slot]->setPixmap(advert.picture);
+        links[slot]->setTarget(advert.target);
+    });
 }
 
 bool AdvertStrip::eventFilter(QObject* watched, QEvent* event) {

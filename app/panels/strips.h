@@ -3,6 +3,7 @@
 // `广告外形框` with its four pictures, each holding an invisible link.
 
 #include <QFrame>
+#include <QSize>
 
 #include <array>
 
@@ -12,7 +13,11 @@ class QPushButton;
 
 namespace ql::app {
 
+class Adverts;
 class LinkLabel;
+
+// The box of each of the strip's advert pictures.
+inline constexpr QSize kAdvertPictureSize{100, 40};
 
 class FunctionStrip : public QFrame {
     Q_OBJECT
@@ -30,11 +35,14 @@ class AdvertStrip : public QFrame {
   public:
     explicit AdvertStrip(QWidget* parent = nullptr);
 
+    // Shows the adverts' first four slots from now on.
+    void follow(const Adverts& adverts);
+
     std::array<QLabel*, 4> pictures{}; // `图12` .. `图15`
-    std::array<LinkLabel*, 4> links{}; // `超q12` .. `超q15`
+    std::array<LinkLabel*, 4> links{}; // `超q12` .. `超q15`: show the slots' targets
 
   signals:
-    // A left click on picture 0..3; its hidden link holds the target.
+    // A left click on picture 0..3.
     void pictureClicked(std::size_t slot);
 
   protected:

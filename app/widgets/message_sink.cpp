@@ -1,6 +1,6 @@
 #include "app/widgets/message_sink.h"
 
-#include "ui/ui_handover.h"
+#include "ui/worker_link.h"
 
 #include <QMessageBox>
 
@@ -16,7 +16,7 @@ bool MessageBoxSink::ask(const QString& text, const QString& title) {
 }
 
 void PostedMessages::show(const QString& text, const QString& title) {
-    m_handover.post([&target = m_target, text, title] { target.show(text, title); });
+    m_link.deliver([&target = m_target, text, title] { target.show(text, title); });
 }
 
 std::function<void(const std::string&)> workerFailureReport(MessageSink& messages) {

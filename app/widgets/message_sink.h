@@ -9,7 +9,7 @@
 class QWidget;
 
 namespace ql::ui {
-class UiHandover;
+class WorkerLink;
 }
 
 namespace ql::app {
@@ -38,17 +38,16 @@ class MessageBoxSink : public MessageSink {
     QWidget* m_parent;
 };
 
-// Hands each message to another sink after the worker's current hand-over has returned, so no
-// message box's event loop runs inside a hand-over.
+// Hands each message of a worker to another sink on the user-interface thread, in order with the
+// worker's other deliveries; dropped once the worker's run is cancelled.
 class PostedMessages : public MessageSink {
   public:
-    PostedMessages(MessageSink& target, const ui::UiHandover& handover)
-        : m_target(target), m_handover(handover) {}
+    PostedMessages(MessageSink& target, const ui::WorkerLink& link) : m_target(target), m_link(link) {}
     void show(const QString& text, const QString& title = kDefaultMessageTitle) override;
 
   private:
     MessageSink& m_target;
-    const ui::UiHandover& m_handover;
+    const ui::WorkerLink& m_link;
 };
 
 inline const QString kWorkerFailedMessage = QStringLiteral("程序内部错误：");

@@ -1,6 +1,7 @@
 #include "app/windows/favourites_window.h"
 
 #include "app/models/accuracy_context.h"
+#include "app/models/favourites_list.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/formula_page.h"
 #include "app/widgets/form_builder.h"
@@ -72,6 +73,14 @@ FavouritesWindow::FavouritesWindow(FormulaPage& mainForm, TableStore& store, Mes
                      {360, 50, 50, 80, 0}, {8, 120, 560, 280});
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setColumnHidden(RecordColumn, true);
+    listed = new FavouritesList(this);
+    connect(listed, &FavouritesList::listReplaced, this, &FavouritesWindow::showList);
+    connect(listed, &FavouritesList::rowInserted, this, [this](int row) {
+        list->insertRow(row);
+        showRow(row);
+    });
+    connect(listed, &FavouritesList::rowRemoved, list, &QTableWidget::removeRow);
+    connect(this, &FavouritesWindow::formulaChosen, &mainForm, &FormulaPage::useFormula);
 
     connect(keep, &QPushButton::clicked, this, &FavouritesWindow::addFavourite);
     connect(showAll, &QPushButton::clicked, this, &FavouritesWindow::listAll);
@@ -81,16 +90,16 @@ FavouritesWindow::FavouritesWindow(FormulaPage& mainForm, TableStore& store, Mes
     connect(deleteLink, &LinkLabel::clicked, this, &FavouritesWindow::deleteSelected);
 }
 
-void FavouritesWindow::insertRow(const Favourite& favourite) {
-    list->insertRow(0);
-    list->setItem(0, FormulaColumn, cell(favourite.formula, Qt::AlignLeft));
-    list->setItem(0, PeriodsColumn, cell(favourite.periods, Qt::AlignRight));
-    list->setItem(0, CodesColumn, cell(favourite.codes, Qt::AlignRight));
-    list->setItem(0, TypeColumn, cell(favourite.planType, Qt::AlignLeft));
-    list->setItem(0, RecordColumn, cell(std::to_string(favourite.record), Qt::AlignLeft));
+void FavouritesWindow::showRow(int row) {
+    const Favourite& favourite = listed->at(row);
+    list->setItem(row, FormulaColumn, cell(favourite.formula, Qt::AlignLeft));
+    list->setItem(row, PeriodsColumn, cell(favourite.periods, Qt::AlignRight));
+    list->setItem(row, CodesColumn, cell(favourite.codes, Qt::AlignRight));
+    list->setItem(row, TypeColumn, cell(favourite.planType, Qt::AlignLeft));
+    list->setItem(row, RecordColumn, cell(std::to_string(favourite.record), Qt::AlignLeft));
     const QString tip = accuracyTip(favourite);
     for (const int column : {FormulaColumn, PeriodsColumn, CodesColumn, TypeColumn})
-        list->item(0, column)->setToolTip(tip);
+        list->item(row, column)->setToolTip(tip);
 }
 
 QString FavouritesWindow::accuracyTip(const Favourite& favourite) const {
@@ -111,16 +120,11 @@ QString FavouritesWindow::accuracyTip(const Favourite& favourite) const {
     return favouriteTip(accuracy, startItem - 3, chance);
 }
 
-void FavouritesWindow::showFavourites(const std::vector<Favourite>& favourites) {
-    list->setRowCount(0);
-    // Newest first: the oldest goes in first and each later one on top.
-    for (auto favourite = favourites.rbegin(); favourite != favourites.rend(); ++favourite)
-        insertRow(*favourite);
-}
-
-qint64 FavouritesWindow::recordOf(int row) const {
-    const QTableWidgetItem* item = list->item(row, RecordColumn);
-    return item ? item->text().toLongLong() : 0;
+void FavouritesWindow::showList() {
+    list->setRowCount(0); // the selection goes with the rows
+    list->setRowCount(listed->size());
+    for (int row = 0; row < listed->size(); ++row)
+        showRow(row);
 }
 
 void FavouritesWindow::addFavourite() {
@@ -133,29 +137,25 @@ void FavouritesWindow::addFavourite() {
     const FavouriteAdd added = ql::addFavourite(m_store, m_mainForm.kindKey->text().toStdString(), favourite);
     m_messages.show(ui::qt(added.message));
     if (added.outcome == FavouriteAdd::Outcome::Added)
-        insertRow(added.added);
+        listed->addNewest(added.added);
 }
 
 void FavouritesWindow::listAll() {
-    showFavourites(listFavourites(m_store));
+    listed->replace(listFavourites(m_store));
 }
 
 void FavouritesWindow::listKind(int index) {
     if (index >= 0)
-        showFavourites(listFavouritesOfKind(m_store, kindFilter->itemText(index).toStdString()));
+        listed->replace(listFavouritesOfKind(m_store, kindFilter->itemText(index).toStdString()));
 }
 
 void FavouritesWindow::useSelected() {
     const int row = list->currentRow();
-    if (row < 0 || !list->item(row, FormulaColumn))
+    if (row < 0 || row >= listed->size())
         return;
-    const QString type = list->item(row, TypeColumn)->text();
-    m_mainForm.formula->setText(list->item(row, FormulaColumn)->text());
-    m_mainForm.periods->setText(list->item(row, PeriodsColumn)->text());
-    m_mainForm.codeCount->setText(list->item(row, CodesColumn)->text());
-    if (const int item = m_mainForm.planTypes->findText(type, Qt::MatchExactly); item >= 0)
-        m_mainForm.planTypes->setCurrentIndex(item);
-    m_mainForm.setPlanType(type);
+    const Favourite& favourite = listed->at(row);
+    emit formulaChosen({ui::qt(favourite.formula), ui::qt(favourite.periods), ui::qt(favourite.codes),
+                        ui::qt(favourite.planType)});
     if (m_runPlan)
         m_runPlan();
 }
@@ -163,31 +163,28 @@ void FavouritesWindow::useSelected() {
 void FavouritesWindow::deleteListed() {
     if (!m_messages.ask(ui::qt(kDeleteListedQuestion)))
         return;
-    std::vector<std::int64_t> records;
-    for (int row = 0; row < list->rowCount(); ++row)
-        records.push_back(recordOf(row));
     // All listed favourites go in one change of the file, or none; a row whose record is gone
     // already (the file was changed elsewhere) leaves the list too.
-    const FavouriteDeletion deletion = deleteFavourites(m_store, records);
+    const FavouriteDeletion deletion = deleteFavourites(m_store, listed->records());
     if (deletion.failed()) {
         m_messages.show(ui::qt(deletion.error));
         return;
     }
-    list->setRowCount(0);
+    listed->replace({});
 }
 
 void FavouritesWindow::deleteSelected() {
     const int row = list->currentRow();
-    if (row < 0 || list->selectedItems().isEmpty()) {
+    if (row < 0 || row >= listed->size() || list->selectedItems().isEmpty()) {
         m_messages.show(ui::qt(kNothingSelectedMessage));
         return;
     }
-    const FavouriteDeletion deletion = deleteFavourites(m_store, {recordOf(row)});
+    const FavouriteDeletion deletion = deleteFavourites(m_store, {listed->at(row).record});
     if (deletion.failed())
         m_messages.show(ui::qt(deletion.error));
     if (deletion.deleted == 0)
         return;
-    list->removeRow(row);
+    listed->remove(row);
     if (list->rowCount() > 0)
         list->selectRow(row > 0 ? row - 1 : 0);
 }

@@ -1,7 +1,9 @@
 #include "app/windows/start_window.h"
 
+#include "app/models/adverts.h"
 #include "app/version.h"
 #include "app/widgets/form_builder.h"
+#include "app/widgets/link_label.h"
 
 #include <QMouseEvent>
 
@@ -17,12 +19,12 @@ StartWindow::StartWindow(QWidget* parent) : Named<QWidget>(parent, Qt::Frameless
     m_title->installEventFilter(this);
     icon = form.label("标签3", QString(), {4, 5, 18, 18});
     icon->raise();
-    advert = form.label("图片框9", QString(), {9, 34, 232, 248});
+    advert = form.label("图片框9", QString(), {QPoint(9, 34), kStartAdvertSize});
     advert->setEnabled(false);
     advert->setScaledContents(true);
     advert->setFrameShape(QFrame::Box);
     // The link covers the picture without a caption, so a click on the picture reaches it.
-    advertLink = form.in(advert).link("超级链接9", QString(), {0, 0, 232, 248});
+    advertLink = form.in(advert).link("超级链接9", QString(), {QPoint(0, 0), kStartAdvertSize});
     status = form.label("开始状态标签", QStringLiteral("程序启动中..."), {9, 288, 232, 20});
     status->setAlignment(Qt::AlignCenter);
     enter = form.button("免费登陆开始使用", QStringLiteral("进入计划系统"), {9, 314, 114, 32});
@@ -35,6 +37,15 @@ StartWindow::StartWindow(QWidget* parent) : Named<QWidget>(parent, Qt::Frameless
 void StartWindow::showStatus(const QString& text) {
     status->setText(text);
     status->repaint();
+}
+
+void StartWindow::follow(const Adverts& adverts) {
+    connect(&adverts, &Adverts::advertChanged, this, [this, &adverts](std::size_t slot) {
+        if (slot != kStartWindowAdvert)
+            return;
+        advert->setPixmap(adverts.at(slot).picture);
+        advertLink->setTarget(adverts.at(slot).target);
+    });
 }
 
 bool StartWindow::eventFilter(QObject* watched, QEvent* event) {

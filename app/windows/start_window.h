@@ -4,6 +4,7 @@
 #include "app/widgets/named_control.h"
 
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 class QLabel;
@@ -11,10 +12,13 @@ class QPushButton;
 
 namespace ql::app {
 
+class Adverts;
 class LinkLabel;
 
 inline constexpr int kStartWindowWidth = 250;
 inline constexpr int kStartWindowHeight = 372;
+// The box of the start window's advert picture.
+inline constexpr QSize kStartAdvertSize{232, 248};
 
 class StartWindow : public Named<QWidget> {
     Q_OBJECT
@@ -23,10 +27,12 @@ class StartWindow : public Named<QWidget> {
 
     // Shows a status and paints it at once, as a long step may follow on the same thread.
     void showStatus(const QString& text);
+    // Shows the adverts' last slot in the advert picture from now on.
+    void follow(const Adverts& adverts);
 
     QLabel* icon;          // `标签3`
     QLabel* advert;        // `图片框9`: enabled once the adverts are loaded
-    LinkLabel* advertLink; // `超级链接9`
+    LinkLabel* advertLink; // `超级链接9`: shows the advert's target
     QLabel* status;        // `开始状态标签`
     QPushButton* enter;    // `免费登陆开始使用`
     QPushButton* exit;     // `退出程序`

@@ -216,6 +216,27 @@ TEST_F(FavouritesWindowTest, DeleteOneNeedsASelectionAndDeleteAllAsksFirst) {
     EXPECT_TRUE(m_messages.shown.isEmpty());
 }
 
+// The list keeps its favourites apart from its cells: texts written over the cells, the hidden
+// record numbers among them, choose nothing that is used or deleted.
+TEST_F(FavouritesWindowTest, TheListedFavouritesNotTheCellTextsAreUsedAndDeleted) {
+    const auto window = open();
+    for (const char* formula : {"A", "B"}) {
+        window->formula->setText(formula);
+        window->keep->click(); // records 17 and 18
+    }
+    ASSERT_EQ(column(window->list, 4), (QStringList{"18", "17"}));
+    window->list->item(0, 0)->setText("Z");
+    window->list->item(0, 4)->setText("17");
+
+    window->list->selectRow(0);
+    emit window->list->cellDoubleClicked(0, 0);
+    EXPECT_EQ(m_main.formulaPage->formula->text(), "B");
+    window->deleteLink->clicked();
+    window->showAll->click();
+    EXPECT_EQ(column(window->list, 0), QStringList{"A"});
+    EXPECT_EQ(column(window->list, 4), QStringList{"17"});
+}
+
 // The engine changes the file while the window is open: the window lists what it added, and its
 // own changes build on the file as the engine left it.
 TEST_F(FavouritesWindowTest, ChangesOfAnotherProcessAreSeenAndKept) {

@@ -1,5 +1,7 @@
 #include "app/controllers/main_window_links.h"
 #include "app/controllers/platform_opener.h"
+#include "app/models/adverts.h"
+#include "app/pages/about_page.h"
 #include "app/panels/strips.h"
 #include "app/platform/platform_module.h"
 #include "app/widgets/link_label.h"
@@ -69,9 +71,14 @@ class MainWindowLinksTest : public ::testing::Test {
     void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
     MainWindow m_window;
+    Adverts m_adverts;
     QStringList m_opened;
     int m_platformOpened = 0;
-    MainWindowLinks m_links{m_window, kService,
+    MainWindowLinks m_links{*m_window.functions,
+                            *m_window.adverts,
+                            *m_window.aboutPage,
+                            m_adverts,
+                            kService,
                             [this](const QString& address) {
                                 m_opened << address;
                                 return true;
@@ -82,8 +89,11 @@ class MainWindowLinksTest : public ::testing::Test {
 TEST_F(MainWindowLinksTest, AdvertPicturesOpenTheirLinksOrTheServicePage) {
     const char* pictures[] = {"图12", "图13", "图14", "图15"};
     const char* links[] = {"超q12", "超q13", "超q14", "超q15"};
-    m_window.control<LinkLabel>(links[1])->setTarget(QStringLiteral("http://127.0.0.1:8360/ql/ad/2.html"));
-    m_window.control<LinkLabel>(links[3])->setTarget(QStringLiteral("http://127.0.0.1:8360/ql/ad/4.html"));
+    m_window.adverts->follow(m_adverts);
+    m_adverts.set(1, {QStringLiteral("http://127.0.0.1:8360/ql/ad/2.html"), {}});
+    m_adverts.set(3, {QStringLiteral("http://127.0.0.1:8360/ql/ad/4.html"), {}});
+    // The strip's hidden links show the targets; the clicks open what the adverts hold.
+    EXPECT_EQ(m_window.control<LinkLabel>(links[3])->target(), "http://127.0.0.1:8360/ql/ad/4.html");
     for (const char* picture : pictures)
         click(m_window.control<QLabel>(picture));
     EXPECT_EQ(m_opened, QStringList({kService, "http://127.0.0.1:8360/ql/ad/2.html", kService,

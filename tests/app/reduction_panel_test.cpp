@@ -9,9 +9,9 @@
 #include "app/windows/main_window.h"
 #include "chat/clipboard.h"
 #include "fixture_history.h"
+#include "reduction/bet_reduction.h"
 #include "support/pump_events.h"
 #include "support/recording_messages.h"
-#include "reduction/bet_reduction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -217,7 +217,9 @@ TEST_F(ReductionPanelTest, ALargeReductionRunsOnTheWorkerWhileTheBoxSaysSo) {
     setPlan("后二计划", "12");
     click(link("重新初始号码超级链接框3"));
     EXPECT_FALSE(panel().reducing());
-    pumpUntil([] { return false; }, 300);
+    // Once the large one has ended, whatever it sent has come and gone.
+    ASSERT_TRUE(pumpUntil([&] { return panel().idle(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(output(), "11 12 21 22");
     EXPECT_EQ(count(), "4");
 }

@@ -287,9 +287,11 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
     const std::string base = s_server->url();
     const auto advertsLoading = [](Application& program) { return program.bootstrap()->advertsLoading(); };
     const Case cases[] = {
-        {"bootstrap", false, nullptr, 1, [](Application&) {}},
-        // The advert loader and the bootstrap's history load both wait once the events stop.
-        {"advert and first history load", false, advertsLoading, 2, [](Application&) {}},
+        // The start-up's steps deliver what they read and wait for nothing: the window closes while
+        // the settings query runs.
+        {"bootstrap", false, nullptr, 0, [](Application&) {}},
+        // The advert loader goes on meanwhile; the first history load waits once the events stop.
+        {"advert and first history load", false, advertsLoading, 1, [](Application&) {}},
         {"history fetch", true, nullptr, 1,
          [](Application& program) {
              emit program.mainWindow().control<LinkLabel>("手动刷新记录超级链接框")->clicked();

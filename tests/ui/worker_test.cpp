@@ -118,6 +118,22 @@ TEST_F(WorkerTest, DeliveriesArriveInOrderAndASupersededRunsAreDropped) {
         EXPECT_EQ(arrived[i], 100 + i);
 }
 
+// A cancelled worker is the slot's running one no more, yet the slot is idle only once it has ended.
+TEST_F(WorkerTest, ASlotIsIdleOnlyOnceEveryCancelledWorkerHasEnded) {
+    std::atomic<bool> release{false};
+    WorkerSlot slot(&m_window);
+    EXPECT_TRUE(slot.idle());
+    for (int worker = 0; worker < 2; ++worker)
+        slot.start([&](const WorkerLink&) { release.wait(false); });
+    EXPECT_FALSE(slot.idle());
+    slot.cancel();
+    EXPECT_FALSE(slot.running());
+    EXPECT_FALSE(slot.idle()); // both still run their bodies
+    release = true;
+    release.notify_all();
+    ASSERT_TRUE(pumpUntil([&] { return slot.idle(); }));
+}
+
 TEST_F(WorkerTest, DestroyingASlotNeverHangsOnAWorkerWaitingForTheWindow) {
     std::atomic<bool> returned{false};
     {
