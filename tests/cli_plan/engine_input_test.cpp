@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -301,10 +302,14 @@ TEST(EngineInput, ASearchListingEveryFormulaRunsInBoundedMemory) {
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
     const std::string history = std::string(QL_FIXTURES) + "/history100.txt";
-    const EngineRun run = runEngine(withSeconds(kEveryFormulaSearch, "6"), fileContent(history), false,
-                                    addressSpaceLimit(kAddressSpace));
+    // Ended by the list's size rather than a time, so a busy machine lists as many rows: 1.5 million
+    // rows are about 65 MB of text, well beyond what the engine holds (about 25 MB).
+    std::vector<std::string> arguments = withSeconds(kEveryFormulaSearch, "3600");
+    arguments.insert(arguments.end(), {"--max-rows", "1500000"});
+    const EngineRun run = runEngine(arguments, fileContent(history), false, addressSpaceLimit(kAddressSpace));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1500000);
     EXPECT_TRUE(allFoundRows(run.out));
     EXPECT_GT(run.out.size(), static_cast<std::size_t>(run.peakKb) * 1024) << "no more rows than memory held";
     EXPECT_LT(run.peakKb, kPeakLimitKb);
