@@ -51,31 +51,36 @@ class CountedRandomFeed final : public ql::FormulaFeed {
         m_ticks.assign(static_cast<std::size_t>(workers), Tick{});
         for (int worker = 0; worker < workers; ++worker) {
             std::uint32_t* tick = &m_ticks[static_cast<std::size_t>(worker)].value;
-            m_sources.emplace_back([tick] { return *tick += 3; },
-                                   ql::makeDefaultGenerator(static_cast<std::uint32_t>(worker)));
+            m_sources.push_back(
+                {ql::RandomFormulaSource([tick] { return *tick += 3; },
+                                         ql::makeDefaultGenerator(static_cast<std::uint32_t>(worker)))});
         }
     }
     std::optional<std::string> formula(std::uint64_t sequence, int worker) override {
         if (sequence >= m_count)
             return std::nullopt;
-        return m_sources[static_cast<std::size_t>(worker)].randomFormula();
+        return m_sources[static_cast<std::size_t>(worker)].source.randomFormula();
     }
     // As the search's own random feed draws them: with their shapes.
     bool draw(std::uint64_t sequence, int worker, ql::DrawnFormula& into) override {
         if (sequence >= m_count)
             return false;
-        m_sources[static_cast<std::size_t>(worker)].randomFormula(into);
+        m_sources[static_cast<std::size_t>(worker)].source.randomFormula(into);
         return true;
     }
 
   private:
-    // Each worker's tick on a cache line of its own: a worker moves it a dozen times a formula.
+    // Each worker's tick and source on cache lines of their own, as the search's own feed keeps its
+    // sources: a worker moves both a dozen times a formula.
     struct alignas(64) Tick {
         std::uint32_t value = 0;
     };
+    struct alignas(64) WorkerSource {
+        ql::RandomFormulaSource source;
+    };
     std::uint64_t m_count;
     std::vector<Tick> m_ticks;
-    std::vector<ql::RandomFormulaSource> m_sources;
+    std::vector<WorkerSource> m_sources;
 };
 
 class BenchHost final : public ql::SearchHost {
@@ -266,12 +271,6 @@ class StackMachine {
     std::vector<Step> m_code;
 };
 
-// The block kernels the digit benchmarks time one by one, where the processor runs them.
-constexpr std::pair<ql::block_kernel::InstructionSet, const char*> kInstructionSets[] = {
-    {ql::block_kernel::InstructionSet::Sse2, "sse2"},
-    {ql::block_kernel::InstructionSet::Avx2, "avx2"},
-};
-
 std::map<std::string, double>& callTimes() {
     static std::map<std::string, double> times;
     return times;
@@ -391,7 +390,7 @@ void registerDigitBenchmarks() {
     benchmark::RegisterBenchmark("digits/block-codes", blockCodes, ql::block_kernel::fastestKernel(),
                                  "block codes")
         ->MinTime(0.5);
-    for (const auto& [set, setName] : kInstructionSets)
+    for (const auto& [set, setName] : ql::block_kernel::kInstructionSets)
         if (const ql::block_kernel::Kernel kernel = ql::block_kernel::kernel(set))
             benchmark::RegisterBenchmark(("digits/block-codes-" + std::string(setName)).c_str(), blockCodes,
                                          kernel, "block codes " + std::string(setName))
@@ -449,7 +448,7 @@ void printRatios() {
             "as digit texts %.1f ns, text evaluator %.1f ns\n",
             time("block codes"), time("compiled codes"), time("compiled codes") / time("block codes"),
             time("compiled"), time("literal"));
-    for (const auto& [set, setName] : kInstructionSets)
+    for (const auto& [set, setName] : ql::block_kernel::kInstructionSets)
         if (const double perDraw = time(("block codes " + std::string(setName)).c_str()); perDraw > 0)
             std::printf("codes of one draw, %s kernel: %.1f ns\n", setName, perDraw);
     if (time("stack machine") > 0 && time("rounded") > 0 && time("rounded codes") > 0)

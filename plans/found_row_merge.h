@@ -49,7 +49,9 @@ class FoundRowMerge {
     // Outcomes that came before their turn, at their sequence − m_next.
     std::deque<std::optional<Outcome>> m_waiting;
     std::uint64_t m_rows = 0;
-    std::atomic<bool> m_limitReached{false};
+    // Read by every worker before every formula: on a cache line of its own, away from what the
+    // merge writes with each outcome.
+    alignas(64) std::atomic<bool> m_limitReached{false};
 };
 
 } // namespace ql
