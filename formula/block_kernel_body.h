@@ -48,6 +48,20 @@ QL_LANES vi splat32(std::int32_t x) {
     return vi{x, x, x, x, x, x, x, x};
 }
 
+// One vector's lanes from memory in one load: a copy in narrower pieces would leave the vector to
+// be read back before the pieces reach memory, which stalls the processor.
+QL_LANES vd loadLanes(const double* lanes) {
+#if QL_KERNEL_WIDE
+    return (vd)_mm512_loadu_pd(lanes);
+#elif QL_KERNEL_AVX2
+    return (vd)_mm256_loadu_pd(lanes);
+#else
+    vd x;
+    std::memcpy(&x, lanes, sizeof x);
+    return x;
+#endif
+}
+
 QL_LANES vd magnitudeOf(vd x) {
     return (vd)((vl)x & 0x7FFF'FFFF'FFFF'FFFF);
 }
@@ -552,7 +566,7 @@ QL_KERNEL_TARGET std::uint32_t run(const NumericProgram& program, const Input& i
     vd drawDigits[5][kGroups];
     for (int letter = 0; letter < 5; ++letter)
         for (int g = 0; g < kGroups; ++g)
-            std::memcpy(&drawDigits[letter][g], &input.digit[letter][kWidth * g], sizeof(vd));
+            drawDigits[letter][g] = loadLanes(&input.digit[letter][kWidth * g]);
 
     vd values[NumericProgram::kMaxSlots][kGroups];
     for (const NumericProgram::FixedValue& fixed : program.fixedValues())

@@ -56,6 +56,9 @@ class SearchWorker {
                 break;
             if (m_nextSequence == m_endSequence) {
                 hand(m_outcomes);
+                // Holding nothing untested, this worker may wait for one far behind it.
+                if (!m_merge.waitForRoom(stop, m_failed))
+                    break;
                 m_nextSequence = m_sequence.fetch_add(kSequenceRun, std::memory_order_relaxed);
                 m_endSequence = m_nextSequence + kSequenceRun;
             }
@@ -192,6 +195,7 @@ std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
         if (!failure)
             failure = std::current_exception();
         stopOrFailed.store(true, std::memory_order_relaxed);
+        merge.wake(); // a worker waiting for this one's outcomes would wait for ever
     };
     const auto runWorker = [&](int thread) {
         try {
