@@ -1,6 +1,8 @@
 // Formula search throughput over a 200-draw history, at 最近20期 and 最近90期 (期数 4, 码数 5) for
 // three plan types: the block path and the one-draw compiled path, each on one and on two workers,
-// against the text evaluator's path on one, all in the same run. Then the cost of a draw's codes:
+// against the text evaluator's path on one, all in the same run, and two block searches of one
+// worker each at once (what two workers cost each other through the machine alone, beside what
+// they cost each other within one search). Then the cost of a draw's codes:
 // the block path (blocks of consecutive draws), the one-draw compiled path (as the search asks for
 // them, and as digit texts) and the text evaluator, beside a plain stack-machine evaluation of the
 // same formulas (no rounding, no digits). Two more stack machines price what exactness adds: one
@@ -123,8 +125,11 @@ double processorSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// One search of `threads` workers, or with `apart` as many searches of one worker each at once,
+// which share nothing but the machine: beside the search of as many workers, they tell what
+// the workers of one search cost each other from what the machine's cores do.
 void searchThroughput(benchmark::State& state, std::string name, std::string planType, int startItem,
-                      ql::FormulaPath path, int threads) {
+                      ql::FormulaPath path, int threads, bool apart) {
     const auto rows = twoHundredDraws();
     // Enough formulas that starting the workers does not count.
     const std::uint64_t formulas = path == ql::FormulaPath::Literal ? 1500
@@ -133,16 +138,32 @@ void searchThroughput(benchmark::State& state, std::string name, std::string pla
     std::uint64_t tested = 0;
     Clock::duration elapsed{};
     double processor = 0;
+    const int searches = apart ? threads : 1;
     for (auto _ : state) {
-        BenchHost host(startItem, rows);
-        ql::SearchRequest request{planType, threads, path, std::make_shared<CountedRandomFeed>(formulas), {}};
-        const std::atomic<bool> stop{false};
+        std::vector<std::uint64_t> counts(static_cast<std::size_t>(searches));
+        const auto search = [&](int n) {
+            BenchHost host(startItem, rows);
+            ql::SearchRequest request{planType,
+                                      apart ? 1 : threads,
+                                      path,
+                                      std::make_shared<CountedRandomFeed>(formulas / searches),
+                                      {}};
+            const std::atomic<bool> stop{false};
+            counts[static_cast<std::size_t>(n)] = ql::runFormulaSearch(host, request, stop);
+            benchmark::DoNotOptimize(host.rows);
+        };
         const auto began = Clock::now();
         const double processorBegan = processorSeconds();
-        tested += ql::runFormulaSearch(host, request, stop);
+        {
+            std::vector<std::jthread> others;
+            for (int n = 1; n < searches; ++n)
+                others.emplace_back(search, n);
+            search(0);
+        }
         processor += processorSeconds() - processorBegan;
         elapsed += Clock::now() - began;
-        benchmark::DoNotOptimize(host.rows);
+        for (const std::uint64_t count : counts)
+            tested += count;
     }
     const double seconds = std::chrono::duration<double>(elapsed).count();
     state.counters["formulas/s"] =
@@ -157,9 +178,10 @@ void registerSearchBenchmarks() {
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
-            const auto add = [&](const std::string& name, ql::FormulaPath path, int threads) {
+            const auto add = [&](const std::string& name, ql::FormulaPath path, int threads,
+                                 bool apart = false) {
                 benchmark::RegisterBenchmark((prefix + name).c_str(), searchThroughput, prefix + name, kind,
-                                             window, path, threads)
+                                             window, path, threads, apart)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
                     ->MinTime(0.5);
@@ -169,6 +191,7 @@ void registerSearchBenchmarks() {
             add("compiled2", ql::FormulaPath::Compiled, 2);
             add("block1", ql::FormulaPath::Block, 1);
             add("block2", ql::FormulaPath::Block, 2);
+            add("block1x2", ql::FormulaPath::Block, 2, true);
         }
 }
 
@@ -410,9 +433,10 @@ void registerDigitBenchmarks() {
 void printSearchTable(const char* title, double SearchRate::*of) {
     const auto& rates = searchRates();
     std::printf("\n%s\n", title);
-    std::printf("%-12s %6s %11s %11s %11s %11s %11s %8s %8s %8s %8s\n", "search", "window", "literal 1/s",
-                "compiled1/s", "compiled2/s", "block 1/s", "block 2/s", "c1 / l1", "b1 / c1", "b2 / c2",
-                "b2 / b1");
+    // b1x2: two searches of one worker at once, which share only the machine.
+    std::printf("%-12s %6s %11s %11s %11s %11s %11s %11s %8s %8s %8s %8s %9s\n", "search", "window",
+                "literal 1/s", "compiled1/s", "compiled2/s", "block 1/s", "block 2/s", "b1x2/s", "c1 / l1",
+                "b1 / c1", "b2 / c2", "b2 / b1", "b1x2 / b1");
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
@@ -425,11 +449,13 @@ void printSearchTable(const char* title, double SearchRate::*of) {
             const double two = rate("compiled2");
             const double blockOne = rate("block1");
             const double blockTwo = rate("block2");
-            if (literal == 0 || one == 0 || two == 0 || blockOne == 0 || blockTwo == 0)
+            const double apart = rate("block1x2");
+            if (literal == 0 || one == 0 || two == 0 || blockOne == 0 || blockTwo == 0 || apart == 0)
                 continue;
-            std::printf("%-12s %6d %11.0f %11.0f %11.0f %11.0f %11.0f %7.1fx %7.2fx %7.2fx %7.2fx\n", kind,
-                        window - 3, literal, one, two, blockOne, blockTwo, one / literal, blockOne / one,
-                        blockTwo / two, blockTwo / blockOne);
+            std::printf(
+                "%-12s %6d %11.0f %11.0f %11.0f %11.0f %11.0f %11.0f %7.1fx %7.2fx %7.2fx %7.2fx %8.2fx\n",
+                kind, window - 3, literal, one, two, blockOne, blockTwo, apart, one / literal, blockOne / one,
+                blockTwo / two, blockTwo / blockOne, apart / blockOne);
         }
 }
 

@@ -182,12 +182,14 @@ std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
     host.searchStarted();
 
     FoundRowMerge merge(host, request.listCap);
-    std::atomic<std::uint64_t> sequence{0};
+    // The counter the workers take runs of formulas from, apart from the flag each reads before
+    // every formula: each on a cache line of its own.
+    alignas(64) std::atomic<std::uint64_t> sequence{0};
     const int threads = searchThreadCount(workers);
     std::vector<std::uint64_t> tested(static_cast<std::size_t>(threads), 0);
     // A worker that fails (memory ran out, a host that threw) stops the others at their next
     // formula; the search ends as if stopped, with every row listed before, and then throws.
-    std::atomic<bool> stopOrFailed{false};
+    alignas(64) std::atomic<bool> stopOrFailed{false};
     std::mutex failureMutex;
     std::exception_ptr failure;
     const auto fail = [&] {
