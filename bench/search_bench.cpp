@@ -474,9 +474,12 @@ void printRatios() {
             "as digit texts %.1f ns, text evaluator %.1f ns\n",
             time("block codes"), time("compiled codes"), time("compiled codes") / time("block codes"),
             time("compiled"), time("literal"));
+    // Each kernel against AVX2's, the one the search takes where the processor has it.
+    const double avx2 = time("block codes avx2");
     for (const auto& [set, setName] : ql::block_kernel::kInstructionSets)
         if (const double perDraw = time(("block codes " + std::string(setName)).c_str()); perDraw > 0)
-            std::printf("codes of one draw, %s kernel: %.1f ns\n", setName, perDraw);
+            std::printf("codes of one draw, %s kernel: %.1f ns (%.2fx the avx2 kernel's time)\n", setName,
+                        perDraw, avx2 > 0 ? perDraw / avx2 : 0.0);
     if (time("stack machine") > 0 && time("rounded") > 0 && time("rounded codes") > 0)
         std::printf(
             "stack machine: %.1f ns plain, rounding every step %.1f ns (%.2fx), with the codes %.1f ns "
