@@ -8,8 +8,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 // The kernels' vectors never cross a call (every helper is inlined), so the ABI for passing them
 // in SSE2 code does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"

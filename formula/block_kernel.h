@@ -11,6 +11,7 @@
 // whose result leaves the range the kernels cover exactly are reported for the one-draw path to
 // redo.
 
+#include "formula/draw_digits.h"
 #include "formula/numeric_program.h"
 
 #include <cstdint>
@@ -23,9 +24,11 @@ namespace ql::block_kernel {
 // of a block's rows.
 inline constexpr int kLanes = 8;
 
-// The draws of one block, by letter: digit[letter][lane]. Unused lanes hold any digits.
+// The draws of one block: each lane's digits where they are kept (the kernel reads them into its
+// vectors itself; laid out here by letter, they would be read back as vectors just after being
+// written one by one, which stalls the processor). Unused lanes point to any digits.
 struct Input {
-    alignas(32) double digit[5][kLanes];
+    const DrawDigits* draw[kLanes];
 };
 
 // Works out pickCodeDigits of each lane's result and draw, for `wanted` codes (1 to 10), into

@@ -48,17 +48,14 @@ QL_LANES vi splat32(std::int32_t x) {
     return vi{x, x, x, x, x, x, x, x};
 }
 
-// One vector's lanes from memory in one load: a copy in narrower pieces would leave the vector to
-// be read back before the pieces reach memory, which stalls the processor.
-QL_LANES vd loadLanes(const double* lanes) {
+// One letter's digits of the draws of group g.
+QL_LANES vd letterDigits(const Input& input, int letter, int g) {
+    const DrawDigits* const* draw = input.draw + kWidth * g;
 #if QL_KERNEL_WIDE
-    return (vd)_mm512_loadu_pd(lanes);
-#elif QL_KERNEL_AVX2
-    return (vd)_mm256_loadu_pd(lanes);
+    return vd{draw[0]->digit[letter], draw[1]->digit[letter], draw[2]->digit[letter], draw[3]->digit[letter],
+              draw[4]->digit[letter], draw[5]->digit[letter], draw[6]->digit[letter], draw[7]->digit[letter]};
 #else
-    vd x;
-    std::memcpy(&x, lanes, sizeof x);
-    return x;
+    return vd{draw[0]->digit[letter], draw[1]->digit[letter], draw[2]->digit[letter], draw[3]->digit[letter]};
 #endif
 }
 
@@ -566,7 +563,7 @@ QL_KERNEL_TARGET std::uint32_t run(const NumericProgram& program, const Input& i
     vd drawDigits[5][kGroups];
     for (int letter = 0; letter < 5; ++letter)
         for (int g = 0; g < kGroups; ++g)
-            drawDigits[letter][g] = loadLanes(&input.digit[letter][kWidth * g]);
+            drawDigits[letter][g] = letterDigits(input, letter, g);
 
     vd values[NumericProgram::kMaxSlots][kGroups];
     for (const NumericProgram::FixedValue& fixed : program.fixedValues())
