@@ -1,6 +1,8 @@
 // Formula search throughput over a 200-draw history, at 最近20期 and 最近90期 (期数 4, 码数 5) for
 // three plan types: the block path and the one-draw compiled path, each on one and on two workers,
-// against the text evaluator's path on one, all in the same run. Then the cost of a draw's codes:
+// against the text evaluator's path on one, all in the same run, and two block searches of one
+// worker each at once (what two workers cost each other through the machine alone, beside what
+// they cost each other within one search). Then the cost of a draw's codes:
 // the block path (blocks of consecutive draws), the one-draw compiled path (as the search asks for
 // them, and as digit texts) and the text evaluator, beside a plain stack-machine evaluation of the
 // same formulas (no rounding, no digits). Two more stack machines price what exactness adds: one
@@ -51,31 +53,36 @@ class CountedRandomFeed final : public ql::FormulaFeed {
         m_ticks.assign(static_cast<std::size_t>(workers), Tick{});
         for (int worker = 0; worker < workers; ++worker) {
             std::uint32_t* tick = &m_ticks[static_cast<std::size_t>(worker)].value;
-            m_sources.emplace_back([tick] { return *tick += 3; },
-                                   ql::makeDefaultGenerator(static_cast<std::uint32_t>(worker)));
+            m_sources.push_back(
+                {ql::RandomFormulaSource([tick] { return *tick += 3; },
+                                         ql::makeDefaultGenerator(static_cast<std::uint32_t>(worker)))});
         }
     }
     std::optional<std::string> formula(std::uint64_t sequence, int worker) override {
         if (sequence >= m_count)
             return std::nullopt;
-        return m_sources[static_cast<std::size_t>(worker)].randomFormula();
+        return m_sources[static_cast<std::size_t>(worker)].source.randomFormula();
     }
     // As the search's own random feed draws them: with their shapes.
     bool draw(std::uint64_t sequence, int worker, ql::DrawnFormula& into) override {
         if (sequence >= m_count)
             return false;
-        m_sources[static_cast<std::size_t>(worker)].randomFormula(into);
+        m_sources[static_cast<std::size_t>(worker)].source.randomFormula(into);
         return true;
     }
 
   private:
-    // Each worker's tick on a cache line of its own: a worker moves it a dozen times a formula.
+    // Each worker's tick and source on cache lines of their own, as the search's own feed keeps its
+    // sources: a worker moves both a dozen times a formula.
     struct alignas(64) Tick {
         std::uint32_t value = 0;
     };
+    struct alignas(64) WorkerSource {
+        ql::RandomFormulaSource source;
+    };
     std::uint64_t m_count;
     std::vector<Tick> m_ticks;
-    std::vector<ql::RandomFormulaSource> m_sources;
+    std::vector<WorkerSource> m_sources;
 };
 
 class BenchHost final : public ql::SearchHost {
@@ -118,8 +125,11 @@ double processorSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// One search of `threads` workers, or with `apart` as many searches of one worker each at once,
+// which share nothing but the machine: beside the search of as many workers, they tell what
+// the workers of one search cost each other from what the machine's cores do.
 void searchThroughput(benchmark::State& state, std::string name, std::string planType, int startItem,
-                      ql::FormulaPath path, int threads) {
+                      ql::FormulaPath path, int threads, bool apart) {
     const auto rows = twoHundredDraws();
     // Enough formulas that starting the workers does not count.
     const std::uint64_t formulas = path == ql::FormulaPath::Literal ? 1500
@@ -128,16 +138,32 @@ void searchThroughput(benchmark::State& state, std::string name, std::string pla
     std::uint64_t tested = 0;
     Clock::duration elapsed{};
     double processor = 0;
+    const int searches = apart ? threads : 1;
     for (auto _ : state) {
-        BenchHost host(startItem, rows);
-        ql::SearchRequest request{planType, threads, path, std::make_shared<CountedRandomFeed>(formulas), {}};
-        const std::atomic<bool> stop{false};
+        std::vector<std::uint64_t> counts(static_cast<std::size_t>(searches));
+        const auto search = [&](int n) {
+            BenchHost host(startItem, rows);
+            ql::SearchRequest request{planType,
+                                      apart ? 1 : threads,
+                                      path,
+                                      std::make_shared<CountedRandomFeed>(formulas / searches),
+                                      {}};
+            const std::atomic<bool> stop{false};
+            counts[static_cast<std::size_t>(n)] = ql::runFormulaSearch(host, request, stop);
+            benchmark::DoNotOptimize(host.rows);
+        };
         const auto began = Clock::now();
         const double processorBegan = processorSeconds();
-        tested += ql::runFormulaSearch(host, request, stop);
+        {
+            std::vector<std::jthread> others;
+            for (int n = 1; n < searches; ++n)
+                others.emplace_back(search, n);
+            search(0);
+        }
         processor += processorSeconds() - processorBegan;
         elapsed += Clock::now() - began;
-        benchmark::DoNotOptimize(host.rows);
+        for (const std::uint64_t count : counts)
+            tested += count;
     }
     const double seconds = std::chrono::duration<double>(elapsed).count();
     state.counters["formulas/s"] =
@@ -152,9 +178,10 @@ void registerSearchBenchmarks() {
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
-            const auto add = [&](const std::string& name, ql::FormulaPath path, int threads) {
+            const auto add = [&](const std::string& name, ql::FormulaPath path, int threads,
+                                 bool apart = false) {
                 benchmark::RegisterBenchmark((prefix + name).c_str(), searchThroughput, prefix + name, kind,
-                                             window, path, threads)
+                                             window, path, threads, apart)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
                     ->MinTime(0.5);
@@ -164,6 +191,7 @@ void registerSearchBenchmarks() {
             add("compiled2", ql::FormulaPath::Compiled, 2);
             add("block1", ql::FormulaPath::Block, 1);
             add("block2", ql::FormulaPath::Block, 2);
+            add("block1x2", ql::FormulaPath::Block, 2, true);
         }
 }
 
@@ -264,12 +292,6 @@ class StackMachine {
         double weights[5];
     };
     std::vector<Step> m_code;
-};
-
-// The block kernels the digit benchmarks time one by one, where the processor runs them.
-constexpr std::pair<ql::block_kernel::InstructionSet, const char*> kInstructionSets[] = {
-    {ql::block_kernel::InstructionSet::Sse2, "sse2"},
-    {ql::block_kernel::InstructionSet::Avx2, "avx2"},
 };
 
 std::map<std::string, double>& callTimes() {
@@ -391,7 +413,7 @@ void registerDigitBenchmarks() {
     benchmark::RegisterBenchmark("digits/block-codes", blockCodes, ql::block_kernel::fastestKernel(),
                                  "block codes")
         ->MinTime(0.5);
-    for (const auto& [set, setName] : kInstructionSets)
+    for (const auto& [set, setName] : ql::block_kernel::kInstructionSets)
         if (const ql::block_kernel::Kernel kernel = ql::block_kernel::kernel(set))
             benchmark::RegisterBenchmark(("digits/block-codes-" + std::string(setName)).c_str(), blockCodes,
                                          kernel, "block codes " + std::string(setName))
@@ -411,9 +433,10 @@ void registerDigitBenchmarks() {
 void printSearchTable(const char* title, double SearchRate::*of) {
     const auto& rates = searchRates();
     std::printf("\n%s\n", title);
-    std::printf("%-12s %6s %11s %11s %11s %11s %11s %8s %8s %8s %8s\n", "search", "window", "literal 1/s",
-                "compiled1/s", "compiled2/s", "block 1/s", "block 2/s", "c1 / l1", "b1 / c1", "b2 / c2",
-                "b2 / b1");
+    // b1x2: two searches of one worker at once, which share only the machine.
+    std::printf("%-12s %6s %11s %11s %11s %11s %11s %11s %8s %8s %8s %8s %9s\n", "search", "window",
+                "literal 1/s", "compiled1/s", "compiled2/s", "block 1/s", "block 2/s", "b1x2/s", "c1 / l1",
+                "b1 / c1", "b2 / c2", "b2 / b1", "b1x2 / b1");
     for (const char* kind : kKinds)
         for (const int window : kWindows) {
             const std::string prefix = std::string("search/") + kind + "/" + std::to_string(window - 3) + "/";
@@ -426,11 +449,13 @@ void printSearchTable(const char* title, double SearchRate::*of) {
             const double two = rate("compiled2");
             const double blockOne = rate("block1");
             const double blockTwo = rate("block2");
-            if (literal == 0 || one == 0 || two == 0 || blockOne == 0 || blockTwo == 0)
+            const double apart = rate("block1x2");
+            if (literal == 0 || one == 0 || two == 0 || blockOne == 0 || blockTwo == 0 || apart == 0)
                 continue;
-            std::printf("%-12s %6d %11.0f %11.0f %11.0f %11.0f %11.0f %7.1fx %7.2fx %7.2fx %7.2fx\n", kind,
-                        window - 3, literal, one, two, blockOne, blockTwo, one / literal, blockOne / one,
-                        blockTwo / two, blockTwo / blockOne);
+            std::printf(
+                "%-12s %6d %11.0f %11.0f %11.0f %11.0f %11.0f %11.0f %7.1fx %7.2fx %7.2fx %7.2fx %8.2fx\n",
+                kind, window - 3, literal, one, two, blockOne, blockTwo, apart, one / literal, blockOne / one,
+                blockTwo / two, blockTwo / blockOne, apart / blockOne);
         }
 }
 
@@ -449,9 +474,12 @@ void printRatios() {
             "as digit texts %.1f ns, text evaluator %.1f ns\n",
             time("block codes"), time("compiled codes"), time("compiled codes") / time("block codes"),
             time("compiled"), time("literal"));
-    for (const auto& [set, setName] : kInstructionSets)
+    // Each kernel against AVX2's, the one the search takes where the processor has it.
+    const double avx2 = time("block codes avx2");
+    for (const auto& [set, setName] : ql::block_kernel::kInstructionSets)
         if (const double perDraw = time(("block codes " + std::string(setName)).c_str()); perDraw > 0)
-            std::printf("codes of one draw, %s kernel: %.1f ns\n", setName, perDraw);
+            std::printf("codes of one draw, %s kernel: %.1f ns (%.2fx the avx2 kernel's time)\n", setName,
+                        perDraw, avx2 > 0 ? perDraw / avx2 : 0.0);
     if (time("stack machine") > 0 && time("rounded") > 0 && time("rounded codes") > 0)
         std::printf(
             "stack machine: %.1f ns plain, rounding every step %.1f ns (%.2fx), with the codes %.1f ns "

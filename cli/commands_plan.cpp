@@ -299,8 +299,10 @@ class EngineSearchHost final : public SearchHost {
 
   private:
     const SearchSettings m_settings;
-    std::atomic<bool> m_running{true};
-    FoundLines m_lines;
+    // Read by every worker before every formula, the rows written with each row found: each on
+    // cache lines of its own.
+    alignas(64) std::atomic<bool> m_running{true};
+    alignas(64) FoundLines m_lines;
     double m_accuracySum = 0;
     double m_holdoutSum = 0;
     std::uint64_t m_holdoutRows = 0;

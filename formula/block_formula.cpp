@@ -73,9 +73,7 @@ void BlockFormula::codeDigits(const DrawTable& table, std::span<const int> draws
             const auto draw = static_cast<std::size_t>(draws[lane < lanes ? lane : 0]);
             // Draws of another form keep their digits (or 0s) and take the one-draw path.
             oneByOne |= table.fiveDigits(draw) ? 0u : 1u << lane;
-            const DrawDigits& digits = table.digits(draw);
-            for (int letter = 0; letter < 5; ++letter)
-                input.digit[letter][lane] = digits.digit[letter];
+            input.draw[lane] = &table.digits(draw);
         }
         oneByOne |= m_kernel(m_numeric, input, count < 10 ? count : 10, masks);
         oneByOne &= lanes >= 32 ? ~0u : (1u << lanes) - 1;

@@ -1,15 +1,21 @@
 #pragma once
 // The inside of block_formula.h: a numeric program run over one block of draws in SIMD lanes, each
 // step over the whole block before the next. One body is compiled for SSE2, which every x86-64
-// processor has, and for AVX2 with FMA, which the program uses where the processor reports it (the
-// choice is made when the program runs, never when it is built). SSE2 lacks 64-bit comparisons
-// and shifts by a count per lane, so there the kernel is slower than one draw at a time: it runs
-// only when asked for (tests check the same body on any processor with it). Lanes whose result
-// leaves the range the kernels cover exactly are reported for the one-draw path to redo.
+// processor has, for AVX2 with FMA, which the program uses where the processor reports it (the
+// choice is made when the program runs, never when it is built), and for AVX-512, a block in one
+// vector of eight doubles. SSE2 lacks 64-bit comparisons and shifts by a count per lane, so there
+// the kernel is slower than one draw at a time: it runs only when asked for (tests check the same
+// body on any processor with it). The AVX-512 kernel costs what the AVX2 one does on the
+// processors measured so far (a block of eight is bound by the latency of its steps, which the
+// wider vectors do not shorten), so the search keeps AVX2; the search benchmark times both. Lanes
+// whose result leaves the range the kernels cover exactly are reported for the one-draw path to
+// redo.
 
+#include "formula/draw_digits.h"
 #include "formula/numeric_program.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace ql::block_kernel {
 
@@ -18,9 +24,11 @@ namespace ql::block_kernel {
 // of a block's rows.
 inline constexpr int kLanes = 8;
 
-// The draws of one block, by letter: digit[letter][lane]. Unused lanes hold any digits.
+// The draws of one block: each lane's digits where they are kept (the kernel reads them into its
+// vectors itself; laid out here by letter, they would be read back as vectors just after being
+// written one by one, which stalls the processor). Unused lanes point to any digits.
 struct Input {
-    alignas(32) double digit[5][kLanes];
+    const DrawDigits* draw[kLanes];
 };
 
 // Works out pickCodeDigits of each lane's result and draw, for `wanted` codes (1 to 10), into
@@ -33,7 +41,13 @@ using Kernel = std::uint32_t (*)(const NumericProgram& program, const Input& inp
 // rounded or exact, and the numeric comparisons.
 bool runs(const NumericProgram& program);
 
-enum class InstructionSet { Sse2, Avx2 };
+enum class InstructionSet { Sse2, Avx2, Avx512 };
+// Every set a kernel is built for, each with its name.
+inline constexpr std::pair<InstructionSet, const char*> kInstructionSets[] = {
+    {InstructionSet::Sse2, "sse2"},
+    {InstructionSet::Avx2, "avx2"},
+    {InstructionSet::Avx512, "avx512"},
+};
 
 // The kernel for an instruction set; nullptr where the processor lacks it.
 Kernel kernel(InstructionSet set);

@@ -1,19 +1,27 @@
 // One block kernel. block_kernel.cpp includes this file once per instruction set, inside that
 // set's namespace, with QL_KERNEL_AVX2 (0 or 1) and QL_KERNEL_TARGET (the function attribute that
-// compiles for the set) defined; hence no include guard. Every step mirrors the one-draw numeric
-// program (numeric_program.cpp) and the branch-free rounding (formula_rounding.h) lane by lane.
+// compiles for the set) defined, and QL_KERNEL_WIDE 1 where a vector holds eight doubles (AVX-512)
+// instead of four; hence no include guard. Every step mirrors the one-draw numeric program
+// (numeric_program.cpp) and the branch-free rounding (formula_rounding.h) lane by lane.
 
 namespace {
 
-using vd = double __attribute__((vector_size(32)));
-using vl = long long __attribute__((vector_size(32))); // the type vector comparisons give
-using vu = unsigned long long __attribute__((vector_size(32)));
-using vh = std::int32_t __attribute__((vector_size(16)));
-using vi = std::int32_t __attribute__((vector_size(32)));
+#if QL_KERNEL_WIDE
+#define QL_VECTOR_DOUBLES 8
+#else
+#define QL_VECTOR_DOUBLES 4
+#endif
+using vd = double __attribute__((vector_size(8 * QL_VECTOR_DOUBLES)));
+using vl = long long __attribute__((vector_size(8 * QL_VECTOR_DOUBLES))); // what vector comparisons give
+using vu = unsigned long long __attribute__((vector_size(8 * QL_VECTOR_DOUBLES)));
+using vh = std::int32_t __attribute__((vector_size(4 * QL_VECTOR_DOUBLES))); // one vd's lanes narrowed
+using vi = std::int32_t __attribute__((vector_size(32)));                    // eight lanes narrowed
 
 #define QL_LANES [[gnu::always_inline]] inline QL_KERNEL_TARGET
 
-constexpr int kGroups = kLanes / 4; // four lanes of doubles to a vector
+constexpr int kWidth = QL_VECTOR_DOUBLES; // lanes of doubles to a vector
+#undef QL_VECTOR_DOUBLES
+constexpr int kGroups = kLanes / kWidth;
 constexpr int kLargest = rounding_detail::kLargestExactPower;
 
 // 10^|p| at index p + 22, for p from -22 to 22: the factor a power p multiplies or divides by.
@@ -24,14 +32,31 @@ constexpr std::array<double, 2 * kLargest + 1> kFactors = [] {
             rounding_detail::kPowersOfTen[static_cast<std::size_t>(p < 0 ? -p : p)];
     return factors;
 }();
-constexpr int kPairs = kGroups / 2; // eight 32-bit lanes to a vector
+// The codes are picked eight 32-bit lanes to a vector, each from kPerPick groups of doubles.
+constexpr int kPerPick = 8 / kWidth;
+constexpr int kPicks = kLanes / 8;
 
 QL_LANES vd splat(double x) {
+#if QL_KERNEL_WIDE
+    return vd{x, x, x, x, x, x, x, x};
+#else
     return vd{x, x, x, x};
+#endif
 }
 
 QL_LANES vi splat32(std::int32_t x) {
     return vi{x, x, x, x, x, x, x, x};
+}
+
+// One letter's digits of the draws of group g.
+QL_LANES vd letterDigits(const Input& input, int letter, int g) {
+    const DrawDigits* const* draw = input.draw + kWidth * g;
+#if QL_KERNEL_WIDE
+    return vd{draw[0]->digit[letter], draw[1]->digit[letter], draw[2]->digit[letter], draw[3]->digit[letter],
+              draw[4]->digit[letter], draw[5]->digit[letter], draw[6]->digit[letter], draw[7]->digit[letter]};
+#else
+    return vd{draw[0]->digit[letter], draw[1]->digit[letter], draw[2]->digit[letter], draw[3]->digit[letter]};
+#endif
 }
 
 QL_LANES vd magnitudeOf(vd x) {
@@ -43,7 +68,10 @@ QL_LANES vd withSignOf(vd magnitude, vd x) {
 }
 
 QL_LANES vd lookup(const double* table, vl index) {
-#if QL_KERNEL_AVX2
+#if QL_KERNEL_WIDE
+    // The masked forms: the plain ones start from an undefined vector the compiler warns about.
+    return (vd)_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, (__m512i)index, table, 8);
+#elif QL_KERNEL_AVX2
     return (vd)_mm256_i64gather_pd(table, (__m256i)index, 8);
 #else
     return vd{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
@@ -54,7 +82,9 @@ QL_LANES vd lookup(const double* table, vl index) {
 // with b shifted to positive so that the product and the shift stay unsigned.
 QL_LANES vl decimalEstimate(vl binaryExponent) {
     const vu shifted = (vu)(binaryExponent + (1 << 18));
-#if QL_KERNEL_AVX2
+#if QL_KERNEL_WIDE
+    const vu product = (vu)_mm512_maskz_mul_epu32(0xFF, (__m512i)shifted, _mm512_set1_epi64(78913));
+#elif QL_KERNEL_AVX2
     const vu product = (vu)_mm256_mul_epu32((__m256i)shifted, _mm256_set1_epi64x(78913));
 #else
     // Both factors fit 32 bits: one unsigned 32 × 32 product per lane.
@@ -68,7 +98,9 @@ QL_LANES vl decimalEstimate(vl binaryExponent) {
 }
 
 QL_LANES bool any(vl mask) {
-#if QL_KERNEL_AVX2
+#if QL_KERNEL_WIDE
+    return _mm512_test_epi64_mask((__m512i)mask, (__m512i)mask) != 0;
+#elif QL_KERNEL_AVX2
     return !_mm256_testz_si256((__m256i)mask, (__m256i)mask);
 #else
     return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
@@ -77,7 +109,9 @@ QL_LANES bool any(vl mask) {
 
 // a·b − c rounded once, for c within an ulp of a·b: its sign is exact, as a·b − c is a double.
 QL_LANES vd productMinus(vd a, vd b, vd c) {
-#if QL_KERNEL_AVX2
+#if QL_KERNEL_WIDE
+    return (vd)_mm512_fmsub_pd((__m512d)a, (__m512d)b, (__m512d)c);
+#elif QL_KERNEL_AVX2
     return (vd)_mm256_fmsub_pd((__m256d)a, (__m256d)b, (__m256d)c);
 #else
     // The product's rounding error by Dekker's two-product: p + error is a·b exactly.
@@ -302,8 +336,13 @@ QL_LANES vh truncated(vd x) {
     return __builtin_convertvector(x, vh);
 }
 
-QL_LANES vi joined(vh low, vh high) {
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+// Eight narrowed lanes from the kPerPick groups they come from.
+QL_LANES vi joined(const vh* parts) {
+#if QL_KERNEL_WIDE
+    return parts[0];
+#else
+    return __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
+#endif
 }
 
 // floor(x / 10^4) for a whole x below 10^13: x × 10^-4 is within 10^-6 of x / 10^4, whose
@@ -356,8 +395,8 @@ QL_LANES void take(Pick& pick, vi digit, vi active, vi wanted) {
 // Whether every lane of every pick has all the codes it wants.
 QL_LANES bool complete(const Pick* picks, vi wanted) {
     vi short_{};
-    for (int pair = 0; pair < kPairs; ++pair)
-        short_ |= picks[pair].count < wanted;
+    for (int pick = 0; pick < kPicks; ++pick)
+        short_ |= picks[pick].count < wanted;
 #if QL_KERNEL_AVX2
     return _mm256_testz_si256((__m256i)short_, (__m256i)short_);
 #else
@@ -367,16 +406,18 @@ QL_LANES bool complete(const Pick* picks, vi wanted) {
 }
 
 QL_LANES std::uint32_t laneBits(vl mask) {
-#if QL_KERNEL_AVX2
+#if QL_KERNEL_WIDE
+    return static_cast<std::uint32_t>(_mm512_movepi64_mask((__m512i)mask));
+#elif QL_KERNEL_AVX2
     return static_cast<std::uint32_t>(_mm256_movemask_pd((__m256d)mask));
 #else
     return static_cast<std::uint32_t>((mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8));
 #endif
 }
 
-// The digits of a value's text in eight lanes (groups 2p and 2p + 1), as formulaValueDigits writes
-// them from its 13 digits and exponent: which of the digits are written, whether a "0" comes
-// first, and the exponent's digits.
+// The digits of a value's text in eight lanes (the kPerPick groups from kPerPick × p), as
+// formulaValueDigits writes them from its 13 digits and exponent: which of the digits are
+// written, whether a "0" comes first, and the exponent's digits.
 struct ValueCharacters {
     vi digit[13];
     vi written[13];  // -1 where digit k is written
@@ -386,30 +427,30 @@ struct ValueCharacters {
     vi exponentOnes;
 };
 
-QL_LANES void valueCharacters(const LastStep* last, int pair, ValueCharacters& value) {
-    vh chunks[2][4];
-    vh powerHalves[2], emptyHalves[2];
-    for (int half = 0; half < 2; ++half) {
-        const LastStep& step = last[2 * pair + half];
+QL_LANES void valueCharacters(const LastStep* last, int pick, ValueCharacters& value) {
+    vh chunks[4][kPerPick];
+    vh powerHalves[kPerPick], emptyHalves[kPerPick];
+    for (int half = 0; half < kPerPick; ++half) {
+        const LastStep& step = last[kPerPick * pick + half];
         // digits = a·10^12 + b·10^8 + c·10^4 + d
         const vd x = step.digits;
         const vd t1 = quotientBy10000(x);
         const vd t2 = quotientBy10000(t1);
         const vd t3 = quotientBy10000(t2);
-        chunks[half][0] = truncated(t3);
-        chunks[half][1] = truncated(t2 - t3 * 1e4);
-        chunks[half][2] = truncated(t1 - t2 * 1e4);
-        chunks[half][3] = truncated(x - t1 * 1e4);
+        chunks[0][half] = truncated(t3);
+        chunks[1][half] = truncated(t2 - t3 * 1e4);
+        chunks[2][half] = truncated(t1 - t2 * 1e4);
+        chunks[3][half] = truncated(x - t1 * 1e4);
         powerHalves[half] = narrowed(step.power);
         emptyHalves[half] = narrowed(step.empty);
     }
     vi* digit = value.digit;
-    digit[0] = joined(chunks[0][0], chunks[1][0]);
+    digit[0] = joined(chunks[0]);
     for (int chunk = 1; chunk < 4; ++chunk)
-        fourDigits(joined(chunks[0][chunk], chunks[1][chunk]), digit + 1 + 4 * (chunk - 1));
-    const vi shown = ~joined(emptyHalves[0], emptyHalves[1]);
+        fourDigits(joined(chunks[chunk]), digit + 1 + 4 * (chunk - 1));
+    const vi shown = ~joined(emptyHalves);
     // The decimal exponent; %.13g writes it plainly from -4 to 12.
-    const vi exponent = (rounding_detail::kSignificantDigits - 1) - joined(powerHalves[0], powerHalves[1]);
+    const vi exponent = (rounding_detail::kSignificantDigits - 1) - joined(powerHalves);
     const vi plain = (exponent >= -4) & (exponent <= 12);
     // Digits up to here are the whole part and are written, zeros or not; past it, trailing zeros
     // are dropped (the first digit always stays).
@@ -429,43 +470,44 @@ QL_LANES void valueCharacters(const LastStep* last, int pair, ValueCharacters& v
 
 // The codes of every lane: the value's characters, then the draw's digits, then "0123456789".
 QL_LANES void pickCodes(const LastStep* last, const vd (*drawDigits)[kGroups], int wanted, unsigned* masks) {
-    ValueCharacters value[kPairs];
-    for (int pair = 0; pair < kPairs; ++pair)
-        valueCharacters(last, pair, value[pair]);
+    ValueCharacters value[kPicks];
+    for (int pick = 0; pick < kPicks; ++pick)
+        valueCharacters(last, pick, value[pick]);
     const vi wantedLanes = splat32(wanted);
-    Pick picks[kPairs];
-    for (int pair = 0; pair < kPairs; ++pair) {
-        picks[pair] = Pick{vi{}, vi{}, vi{}};
-        take(picks[pair], vi{}, value[pair].leadingZero, wantedLanes);
+    Pick picks[kPicks];
+    for (int pick = 0; pick < kPicks; ++pick) {
+        picks[pick] = Pick{vi{}, vi{}, vi{}};
+        take(picks[pick], vi{}, value[pick].leadingZero, wantedLanes);
     }
     for (int k = 0; k < 13; ++k) {
-        for (int pair = 0; pair < kPairs; ++pair)
-            take(picks[pair], value[pair].digit[k], value[pair].written[k], wantedLanes);
+        for (int pick = 0; pick < kPicks; ++pick)
+            take(picks[pick], value[pick].digit[k], value[pick].written[k], wantedLanes);
         // Most values hold enough different digits early on.
         if ((k == 5 || k == 8) && complete(picks, wantedLanes))
             break;
     }
     if (!complete(picks, wantedLanes))
-        for (int pair = 0; pair < kPairs; ++pair) {
-            const ValueCharacters& v = value[pair];
-            take(picks[pair], vi{}, v.exponentForm, wantedLanes);
-            take(picks[pair], v.exponentTens, v.exponentForm, wantedLanes);
-            take(picks[pair], v.exponentOnes, v.exponentForm, wantedLanes);
+        for (int pick = 0; pick < kPicks; ++pick) {
+            const ValueCharacters& v = value[pick];
+            take(picks[pick], vi{}, v.exponentForm, wantedLanes);
+            take(picks[pick], v.exponentTens, v.exponentForm, wantedLanes);
+            take(picks[pick], v.exponentOnes, v.exponentForm, wantedLanes);
         }
     if (!complete(picks, wantedLanes))
         for (int letter = 0; letter < 5; ++letter)
-            for (int pair = 0; pair < kPairs; ++pair)
-                take(picks[pair],
-                     joined(truncated(drawDigits[letter][2 * pair]),
-                            truncated(drawDigits[letter][2 * pair + 1])),
-                     splat32(-1), wantedLanes);
+            for (int pick = 0; pick < kPicks; ++pick) {
+                vh parts[kPerPick];
+                for (int half = 0; half < kPerPick; ++half)
+                    parts[half] = truncated(drawDigits[letter][kPerPick * pick + half]);
+                take(picks[pick], joined(parts), splat32(-1), wantedLanes);
+            }
     if (!complete(picks, wantedLanes))
         for (int d = 0; d < 10; ++d)
-            for (int pair = 0; pair < kPairs; ++pair)
-                take(picks[pair], splat32(d), splat32(-1), wantedLanes);
-    for (int pair = 0; pair < kPairs; ++pair)
+            for (int pick = 0; pick < kPicks; ++pick)
+                take(picks[pick], splat32(d), splat32(-1), wantedLanes);
+    for (int pick = 0; pick < kPicks; ++pick)
         for (int lane = 0; lane < 8; ++lane)
-            masks[8 * pair + lane] = static_cast<unsigned>(picks[pair].codes[lane]);
+            masks[8 * pick + lane] = static_cast<unsigned>(picks[pick].codes[lane]);
 }
 
 // One step over every group of lanes, its operator chosen once. An intermediate "" reads as 0;
@@ -521,7 +563,7 @@ QL_KERNEL_TARGET std::uint32_t run(const NumericProgram& program, const Input& i
     vd drawDigits[5][kGroups];
     for (int letter = 0; letter < 5; ++letter)
         for (int g = 0; g < kGroups; ++g)
-            std::memcpy(&drawDigits[letter][g], &input.digit[letter][4 * g], sizeof(vd));
+            drawDigits[letter][g] = letterDigits(input, letter, g);
 
     vd values[NumericProgram::kMaxSlots][kGroups];
     for (const NumericProgram::FixedValue& fixed : program.fixedValues())
@@ -551,7 +593,7 @@ QL_KERNEL_TARGET std::uint32_t run(const NumericProgram& program, const Input& i
     pickCodes(last, drawDigits, wanted, masks);
     std::uint32_t slowLanes = 0;
     for (int g = 0; g < kGroups; ++g)
-        slowLanes |= laneBits(slow[g]) << (4 * g);
+        slowLanes |= laneBits(slow[g]) << (kWidth * g);
     return slowLanes;
 }
 

@@ -14,8 +14,10 @@ constexpr std::array<char, 15> kSymbols = {'1', 'A', '2', 'B', '3', 'C', '4', 'D
 constexpr std::array<char, 4> kOperators = {'+', '-', '*', '/'};
 
 // SplitMix64: seeding is one assignment, which matters because every few draws reseed, and
-// its mixing spreads seeds that lie only a few hundred apart.
-class SplitMixGenerator final : public SeededGenerator {
+// its mixing spreads seeds that lie only a few hundred apart. Its state changes at every draw, so
+// it takes a cache line of its own: the generators of a search's workers are made one after
+// another and would otherwise share one.
+class alignas(64) SplitMixGenerator final : public SeededGenerator {
   public:
     explicit SplitMixGenerator(std::uint32_t stream) : m_stream(static_cast<std::uint64_t>(stream) << 32) {}
     void seed(std::uint32_t value) override { m_state = m_stream | value; }

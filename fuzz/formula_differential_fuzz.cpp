@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ql::DrawTable table(draws);
     const int blockCount = static_cast<int>(mode >> 1) % 12;
     const int lanes[kDraws] = {0, 1, 2, 3};
-    for (const auto set : {ql::block_kernel::InstructionSet::Sse2, ql::block_kernel::InstructionSet::Avx2}) {
+    for (const auto& [set, name] : ql::block_kernel::kInstructionSets) {
         const ql::block_kernel::Kernel kernel = ql::block_kernel::kernel(set);
         if (!kernel)
             continue;

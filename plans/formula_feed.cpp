@@ -6,11 +6,12 @@ void RandomFormulaFeed::prepare(int workers) {
     m_sources.clear();
     m_sources.reserve(static_cast<std::size_t>(workers));
     for (int worker = 0; worker < workers; ++worker)
-        m_sources.emplace_back(m_tick, makeDefaultGenerator(static_cast<std::uint32_t>(worker)));
+        m_sources.push_back(
+            {RandomFormulaSource(m_tick, makeDefaultGenerator(static_cast<std::uint32_t>(worker)))});
 }
 
 std::optional<std::string> RandomFormulaFeed::formula(std::uint64_t, int worker) {
-    return m_sources.at(static_cast<std::size_t>(worker)).randomFormula();
+    return m_sources.at(static_cast<std::size_t>(worker)).source.randomFormula();
 }
 
 bool FormulaFeed::draw(std::uint64_t sequence, int worker, DrawnFormula& into) {
@@ -23,7 +24,7 @@ bool FormulaFeed::draw(std::uint64_t sequence, int worker, DrawnFormula& into) {
 }
 
 bool RandomFormulaFeed::draw(std::uint64_t, int worker, DrawnFormula& into) {
-    m_sources.at(static_cast<std::size_t>(worker)).randomFormula(into);
+    m_sources.at(static_cast<std::size_t>(worker)).source.randomFormula(into);
     return true;
 }
 

@@ -37,8 +37,13 @@ class RandomFormulaFeed final : public FormulaFeed {
     bool draw(std::uint64_t sequence, int worker, DrawnFormula& into) override;
 
   private:
+    // Each worker's source on cache lines of its own: its reseed offset changes a dozen times a
+    // formula, and sources side by side would make the workers take the line from each other.
+    struct alignas(64) WorkerSource {
+        RandomFormulaSource source;
+    };
     RandomFormulaSource::TickSource m_tick = monotonicMilliseconds;
-    std::vector<RandomFormulaSource> m_sources;
+    std::vector<WorkerSource> m_sources;
 };
 
 // The given formulas, each once, in their order.

@@ -56,6 +56,9 @@ class SearchWorker {
                 break;
             if (m_nextSequence == m_endSequence) {
                 hand(m_outcomes);
+                // Holding nothing untested, this worker may wait for one far behind it.
+                if (!m_merge.waitForRoom(stop, m_failed))
+                    break;
                 m_nextSequence = m_sequence.fetch_add(kSequenceRun, std::memory_order_relaxed);
                 m_endSequence = m_nextSequence + kSequenceRun;
             }
@@ -179,12 +182,14 @@ std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
     host.searchStarted();
 
     FoundRowMerge merge(host, request.listCap);
-    std::atomic<std::uint64_t> sequence{0};
+    // The counter the workers take runs of formulas from, apart from the flag each reads before
+    // every formula: each on a cache line of its own.
+    alignas(64) std::atomic<std::uint64_t> sequence{0};
     const int threads = searchThreadCount(workers);
     std::vector<std::uint64_t> tested(static_cast<std::size_t>(threads), 0);
     // A worker that fails (memory ran out, a host that threw) stops the others at their next
     // formula; the search ends as if stopped, with every row listed before, and then throws.
-    std::atomic<bool> stopOrFailed{false};
+    alignas(64) std::atomic<bool> stopOrFailed{false};
     std::mutex failureMutex;
     std::exception_ptr failure;
     const auto fail = [&] {
@@ -192,6 +197,7 @@ std::uint64_t runFormulaSearch(SearchHost& host, const SearchRequest& request,
         if (!failure)
             failure = std::current_exception();
         stopOrFailed.store(true, std::memory_order_relaxed);
+        merge.wake(); // a worker waiting for this one's outcomes would wait for ever
     };
     const auto runWorker = [&](int thread) {
         try {

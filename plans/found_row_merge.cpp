@@ -22,6 +22,7 @@ void FoundRowMerge::place(Outcome& outcome) {
     if (place >= m_waiting.size())
         m_waiting.resize(place + 1);
     m_waiting[place].emplace(std::move(outcome));
+    ++m_held;
 }
 
 void FoundRowMerge::deliverReady() {
@@ -29,8 +30,39 @@ void FoundRowMerge::deliverReady() {
     while (!m_waiting.empty() && m_waiting.front()) {
         Outcome outcome = std::move(*m_waiting.front());
         m_waiting.pop_front();
+        --m_held;
         deliver(outcome);
     }
+    if (m_roomWaiters > 0 && m_held <= kMostWaiting)
+        m_room.notify_all();
+}
+
+bool FoundRowMerge::waitForRoom(const std::atomic<bool>& stop, const std::atomic<bool>& failed) {
+    const auto ended = [&] {
+        return stop.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed);
+    };
+    std::unique_lock lock(m_mutex);
+    if (m_held > kMostWaiting) {
+        ++m_roomWaiters;
+        m_room.wait(lock, [&] { return m_held <= kMostWaiting || ended(); });
+        --m_roomWaiters;
+    }
+    return !ended();
+}
+
+void FoundRowMerge::wake() {
+    const std::lock_guard lock(m_mutex);
+    m_room.notify_all();
+}
+
+std::size_t FoundRowMerge::waiting() const {
+    const std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+int FoundRowMerge::waitingForRoom() const {
+    const std::lock_guard lock(m_mutex);
+    return m_roomWaiters;
 }
 
 void FoundRowMerge::deliver(Outcome& outcome) {

@@ -20,7 +20,7 @@ unsigned referenceBits(const std::string& formula, const std::string& draw, int 
 
 std::vector<block_kernel::Kernel> kernels() {
     std::vector<block_kernel::Kernel> found;
-    for (const auto set : {block_kernel::InstructionSet::Sse2, block_kernel::InstructionSet::Avx2})
+    for (const auto& [set, name] : block_kernel::kInstructionSets)
         if (const block_kernel::Kernel kernel = block_kernel::kernel(set))
             found.push_back(kernel);
     return found;

@@ -182,7 +182,7 @@ TEST(FormulaDifferential, CompiledPathMatchesTheTextEvaluator) {
     Totals totals;
     // Every block kernel the processor runs, taken in turn.
     std::vector<block_kernel::Kernel> kernels;
-    for (const auto set : {block_kernel::InstructionSet::Sse2, block_kernel::InstructionSet::Avx2})
+    for (const auto& [set, name] : block_kernel::kInstructionSets)
         if (const block_kernel::Kernel kernel = block_kernel::kernel(set))
             kernels.push_back(kernel);
     const auto work = [&](unsigned worker) {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ql {
@@ -328,6 +331,56 @@ TEST(FormulaSearch, MergeDeliversInTheOrderOfTheFormulas) {
         EXPECT_NE(sequence % 3, 0u);
         EXPECT_GT(sequence, previous);
         previous = sequence;
+    }
+}
+
+// A worker far ahead of one that is held up waits for it before it takes more formulas, so the
+// outcomes waiting for the held-up one stay bounded; it goes on once that one hands its outcome,
+// and a stop or another worker's failure ends its wait instead.
+TEST(FormulaSearch, MergeBoundsTheOutcomesWaitingForAWorkerHeldUp) {
+    // Waits for a condition another thread brings about, with a generous deadline.
+    const auto waitFor = [](const auto& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return condition();
+    };
+    constexpr std::uint64_t kRun = 16;
+    constexpr std::uint64_t kRuns = 4 * FoundRowMerge::kMostWaiting / kRun;
+    for (const int ending : {0, 1, 2}) { // 0: the outcome in front comes; 1: a stop; 2: a failure
+        FakeHost host;
+        FoundRowMerge merge(host);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> failed{false};
+        std::atomic<std::uint64_t> handed{0};
+        bool lastWait = true;
+        // A worker that runs ahead: formula 0, the held-up worker's, is missing.
+        std::thread ahead([&] {
+            for (std::uint64_t run = 0; run < kRuns; ++run) {
+                std::vector<FoundRowMerge::Outcome> outcomes;
+                for (std::uint64_t sequence = 1 + run * kRun; sequence <= (run + 1) * kRun; ++sequence)
+                    outcomes.push_back({sequence, FoundRow{}, std::nullopt});
+                merge.finish(outcomes);
+                handed.fetch_add(1);
+                lastWait = merge.waitForRoom(stop, failed);
+                if (!lastWait)
+                    return;
+            }
+        });
+        ASSERT_TRUE(waitFor([&] { return merge.waitingForRoom() == 1; })) << ending;
+        EXPECT_LE(merge.waiting(), FoundRowMerge::kMostWaiting + kRun);
+        EXPECT_LT(handed.load(), kRuns);
+        EXPECT_TRUE(host.rows.empty());
+        if (ending == 0) {
+            merge.finish(0, FoundRow{}, std::nullopt);
+        } else {
+            (ending == 1 ? stop : failed).store(true);
+            merge.wake();
+        }
+        ahead.join();
+        EXPECT_EQ(lastWait, ending == 0) << ending;
+        EXPECT_EQ(handed.load(), ending == 0 ? kRuns : FoundRowMerge::kMostWaiting / kRun + 1) << ending;
+        EXPECT_EQ(host.rows.size(), ending == 0 ? kRuns * kRun + 1 : 0) << ending;
     }
 }
 

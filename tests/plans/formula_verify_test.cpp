@@ -219,8 +219,7 @@ TEST(FormulaVerify, BlockReplayAgreesWithTheOneDrawReplay) {
                                       "10000000000005*A"};
     for (int n = 0; n < 60; ++n)
         formulas.push_back(source.randomFormula());
-    for (const block_kernel::InstructionSet set :
-         {block_kernel::InstructionSet::Sse2, block_kernel::InstructionSet::Avx2}) {
+    for (const auto& [set, name] : block_kernel::kInstructionSets) {
         const block_kernel::Kernel kernel = block_kernel::kernel(set);
         if (!kernel)
             continue;
