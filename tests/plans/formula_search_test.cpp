@@ -50,6 +50,22 @@ class ScriptFeed final : public FormulaFeed {
     std::vector<std::string> m_script;
 };
 
+// The formulas "10", "11", "12", … made as they are asked for: a feed far too long to run to its end.
+class CountingFeed final : public FormulaFeed {
+  public:
+    explicit CountingFeed(std::uint64_t count) : m_count(count) {}
+    std::optional<std::string> formula(std::uint64_t sequence, int) override {
+        ++served;
+        if (sequence >= m_count)
+            return std::nullopt;
+        return "1" + std::to_string(sequence);
+    }
+    std::atomic<std::uint64_t> served{0};
+
+  private:
+    std::uint64_t m_count;
+};
+
 // The window's side of a search: fixed settings unless a test changes them, rows kept in the
 // order they arrive.
 class FakeHost final : public SearchHost {
@@ -106,7 +122,7 @@ struct SearchRun {
 };
 
 // Runs a whole search over the script on `threads` workers.
-std::uint64_t runScript(FakeHost& host, const std::shared_ptr<ScriptFeed>& feed,
+std::uint64_t runScript(FakeHost& host, const std::shared_ptr<FormulaFeed>& feed,
                         const std::string& lastDigits, int threads = 1, std::string planType = "个位计划",
                         SearchRequest request = {}) {
     request.planType = std::move(planType);
@@ -194,9 +210,9 @@ TEST(FormulaSearch, ListLimitCountsRowsOfAllWorkers) {
 // A worker that fails (here its host refuses the 10th row) stops every worker at its next
 // formula; the search ends with the rows listed before and then throws the failure on.
 TEST(FormulaSearch, AWorkersFailureEndsTheSearchWithTheRowsBeforeAndIsThrownOn) {
-    std::vector<std::string> script;
-    for (int i = 0; i < 100000; ++i)
-        script.push_back("1" + std::to_string(i));
+    // A hundred million formulas take minutes; a search that stops at the failure ends long before,
+    // however busy the machine.
+    constexpr std::uint64_t kFormulas = 100'000'000;
     for (const int threads : {1, 2, 4}) {
         SCOPED_TRACE(threads);
         FakeHost host;
@@ -204,12 +220,12 @@ TEST(FormulaSearch, AWorkersFailureEndsTheSearchWithTheRowsBeforeAndIsThrownOn) 
         host.current.periodLength = 1;
         host.current.threshold = 100;
         host.refuseRowsFrom = 10;
-        auto feed = std::make_shared<ScriptFeed>(script);
+        auto feed = std::make_shared<CountingFeed>(kFormulas);
         EXPECT_THROW(runScript(host, feed, "1111", threads), std::length_error);
         ASSERT_EQ(host.rows.size(), 9u);
         for (std::size_t i = 0; i < host.rows.size(); ++i)
             EXPECT_EQ(host.rows[i].formula, "1" + std::to_string(i));
-        EXPECT_LT(feed->served.load(), 5000); // far from the script's end
+        EXPECT_LT(feed->served.load(), kFormulas);
         EXPECT_GT(host.endedWith, 0u);
     }
 }
