@@ -130,17 +130,17 @@ void Bootstrap::continueWithCurrentVersion() {
 
 void Bootstrap::loadForEntry(const ui::UiHandover& ui) {
     // The advert loader is a worker of its own, started from the user-interface thread.
+    HistoryController::Request history;
     if (!ui.apply([&] {
             m_advertWorker.start([this, advertList = m_advertList,
                                   networkTime = m_networkTimeText](const ui::UiHandover& adverts) {
                 loadAdverts(adverts, advertList, networkTime);
             });
             m_start.showStatus(kStatusLoadingHistory);
+            history = m_history.request(kFullHistoryCount);
         }))
         return;
-    if (!m_history.fetchOn(ui, kFullHistoryCount))
-        return;
-    ui.apply([&] { historyReady(); });
+    m_history.fetchOn(ui, history, [this](const HistoryController::Fetched&) { historyReady(); });
 }
 
 // Both sides run on the user-interface thread, so exactly one, the later, enables the enter button.

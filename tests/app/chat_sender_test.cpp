@@ -3,6 +3,7 @@
 
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
+#include "app/models/plan_result.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/result_area.h"
 #include "app/widgets/colour_picker.h"
@@ -31,7 +32,7 @@ class ChatSenderInMemory : public ::testing::Test {
         auto memory = std::make_unique<MemoryWindowSystem>(clipboard);
         desktop = memory.get();
         chat = std::make_unique<ChatSender>(
-            page(), planText(), clipboard,
+            page(), *window.planResult, clipboard,
             ChatBackend{std::move(memory), {}, defaultChatClassSetting(), nullptr});
     }
 
@@ -106,7 +107,7 @@ TEST(ChatSenderClasses, TheWindowsOfTheSetClassesAreListedAndReceiveTheSend) {
     MemoryWindowSystem& desktop = *memory;
     const WindowId byDefault = desktop.open("默认类的群");
     const WindowId weChat = desktop.open("微信群", "WeChat");
-    ChatSender chat(*window.settingsPage, *window.results->planText, clipboard,
+    ChatSender chat(*window.settingsPage, *window.planResult, clipboard,
                     ChatBackend{std::move(memory), {}, {{"WeChat"}, "设置文件", {}}, nullptr});
     chat.refreshChatWindows();
     QTableWidget& list = *window.settingsPage->chatWindows;
@@ -242,7 +243,7 @@ TEST(ChatSenderWithoutX11, ThePageSaysWhyAndNothingIsSent) {
     MainWindow window;
     MemoryClipboard clipboard;
     clipboard.setText("原来的文字");
-    ChatSender chat(*window.settingsPage, *window.results->planText, clipboard,
+    ChatSender chat(*window.settingsPage, *window.planResult, clipboard,
                     openChatBackend(defaultChatClassSetting(), clipboard));
     SettingsPage& page = *window.settingsPage;
     EXPECT_FALSE(chat.available());

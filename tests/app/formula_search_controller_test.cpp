@@ -125,21 +125,23 @@ TEST_F(FormulaSearchOnPage, AnEndedSearchSumsUpItsRowsBeforeTheWindowAndAgainstC
     EXPECT_TRUE(tip.contains(QStringLiteral("\n前 20 期验证："))) << tip.toStdString();
     EXPECT_TRUE(tip.endsWith(QStringLiteral("\n随机基准：41.3818%"))) << tip.toStdString();
 
-    // A window that leaves 7 earlier draws: too few, and the nearest start item that leaves ten.
-    ASSERT_EQ(m_window.history->rowCount(), 99);
-    page().startList->setCurrentIndex(94); // 91 draws, and one row below them for the first codes
-    page().rowLimit->setText("3");
-    click();
-    EXPECT_TRUE(page().searchStatus->text().isEmpty()); // while it runs, nothing of the last one
-    ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
-    const QString status = page().searchStatus->text();
-    EXPECT_TRUE(status.startsWith(QStringLiteral("列出 3 条：窗口内平均 "))) << status.toStdString();
-    EXPECT_TRUE(
-        status.endsWith(QStringLiteral("，随机基准 41.3818%；窗口前只有 7 期开奖，不足 10 期，未做前段验证"
-                                       "（开始期号选 %1 可留出足够的期数）")
-                            .arg(page().startList->itemText(91))))
-        << status.toStdString();
-    EXPECT_FALSE(status.contains(QStringLiteral("验证平均")));
+    {
+        // A window that leaves 7 earlier draws: too few, and the nearest start item that leaves ten.
+        ASSERT_EQ(m_window.history->rowCount(), 99);
+        page().startList->setCurrentIndex(94); // 91 draws, and one row below them for the first codes
+        page().rowLimit->setText("3");
+        click();
+        EXPECT_TRUE(page().searchStatus->text().isEmpty()); // while it runs, nothing of the last one
+        ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
+        const QString status = page().searchStatus->text();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("列出 3 条：窗口内平均 "))) << status.toStdString();
+        EXPECT_TRUE(
+            status.endsWith(QStringLiteral("，随机基准 41.3818%；窗口前只有 7 期开奖，不足 10 期，未做前段验证"
+                                           "（开始期号选 %1 可留出足够的期数）")
+                                .arg(page().startList->itemText(91))))
+            << status.toStdString();
+        EXPECT_FALSE(status.contains(QStringLiteral("验证平均")));
+    }
 }
 
 // Rows found after a new draw replay the new grid: their 下期计划 comes from the new newest draw.

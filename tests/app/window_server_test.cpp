@@ -266,13 +266,19 @@ TEST_F(WindowAgainstServer, AFetchSupersededByATabChangeLeavesNoTraceOfTheOldLot
     EXPECT_EQ(window.control<QLabel>("期号标签")->text().size(), 13);
 }
 
-// Waits, without running the event loop, until `count` workers wait in a hand-over.
+// Workers held at the user-interface thread: waiting in a hand-over, or with a delivered value
+// that has not run yet.
+int heldWorkers() {
+    return ui::UiHandover::waitingWorkers() + ui::WorkerLink::pendingDeliveries();
+}
+
+// Waits, without running the event loop, until `count` workers are held at the user-interface thread.
 bool workersWaiting(int count) {
     QElapsedTimer timer;
     timer.start();
-    while (ui::UiHandover::waitingWorkers() < count && timer.elapsed() < 30000)
+    while (heldWorkers() < count && timer.elapsed() < 30000)
         QThread::msleep(5);
-    return ui::UiHandover::waitingWorkers() >= count;
+    return heldWorkers() >= count;
 }
 
 TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsCleanly) {
@@ -333,7 +339,7 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
             }
             reached = true;
             c.startWorker(program);
-            ASSERT_TRUE(workersWaiting(c.waiting)) << ui::UiHandover::waitingWorkers();
+            ASSERT_TRUE(workersWaiting(c.waiting)) << heldWorkers();
             program.mainWindow().show();
             program.mainWindow().close();
             EXPECT_EQ(finished.count(), 1);
@@ -341,7 +347,7 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
         ASSERT_TRUE(reached) << "each start-up ran past the moment";
         // Whatever the workers had queued for the windows is dropped, never run.
         QCoreApplication::processEvents();
-        EXPECT_EQ(ui::UiHandover::waitingWorkers(), 0);
+        EXPECT_EQ(heldWorkers(), 0);
     }
 }
 
