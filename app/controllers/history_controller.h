@@ -86,7 +86,6 @@ class HistoryController : public QObject {
     const DrawState& state() const { return m_state; }
     // Tests make the window believe it shows an older draw, or another next draw time.
     DrawState& state() { return m_state; }
-    const RecordGridModel& grid() const { return m_grid; }
 
   private:
     // The next draw after the latest one, or after `now` by the lottery's schedule when the latest
