@@ -111,11 +111,11 @@ TEST_F(FormulaSearchOnPage, AnEndedSearchSumsUpItsRowsBeforeTheWindowAndAgainstC
     // two places, so each may lie half a hundredth from the exact one, whichever way a float rounds.
     const QRegularExpression summary(
         QStringLiteral("^列出 40 条：窗口内平均 ([0-9.]+)%，前 20 期验证平均 ([0-9.]+)%，随机基准 41\\.3818%$"));
-    const QString status = page().searchStatus->text();
-    const QRegularExpressionMatch figures = summary.match(status);
-    ASSERT_TRUE(figures.hasMatch()) << status.toStdString();
-    EXPECT_NEAR(figures.captured(1).toDouble(), inWindow, 0.005 + 1e-6) << status.toStdString();
-    EXPECT_NEAR(figures.captured(2).toDouble(), holdout, 0.005 + 1e-6) << status.toStdString();
+    const QString ended = page().searchStatus->text();
+    const QRegularExpressionMatch figures = summary.match(ended);
+    ASSERT_TRUE(figures.hasMatch()) << ended.toStdString();
+    EXPECT_NEAR(figures.captured(1).toDouble(), inWindow, 0.005 + 1e-6) << ended.toStdString();
+    EXPECT_NEAR(figures.captured(2).toDouble(), holdout, 0.005 + 1e-6) << ended.toStdString();
     EXPECT_EQ(page().searchStatus->toolTip(), page().searchStatus->text());
     // Each row's tip has its own figures.
     const QString tip = page().foundRows->index(0, 1).data(Qt::ToolTipRole).toString();
@@ -125,23 +125,21 @@ TEST_F(FormulaSearchOnPage, AnEndedSearchSumsUpItsRowsBeforeTheWindowAndAgainstC
     EXPECT_TRUE(tip.contains(QStringLiteral("\n前 20 期验证："))) << tip.toStdString();
     EXPECT_TRUE(tip.endsWith(QStringLiteral("\n随机基准：41.3818%"))) << tip.toStdString();
 
-    {
-        // A window that leaves 7 earlier draws: too few, and the nearest start item that leaves ten.
-        ASSERT_EQ(m_window.history->rowCount(), 99);
-        page().startList->setCurrentIndex(94); // 91 draws, and one row below them for the first codes
-        page().rowLimit->setText("3");
-        click();
-        EXPECT_TRUE(page().searchStatus->text().isEmpty()); // while it runs, nothing of the last one
-        ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
-        const QString status = page().searchStatus->text();
-        EXPECT_TRUE(status.startsWith(QStringLiteral("列出 3 条：窗口内平均 "))) << status.toStdString();
-        EXPECT_TRUE(
-            status.endsWith(QStringLiteral("，随机基准 41.3818%；窗口前只有 7 期开奖，不足 10 期，未做前段验证"
-                                           "（开始期号选 %1 可留出足够的期数）")
-                                .arg(page().startList->itemText(91))))
-            << status.toStdString();
-        EXPECT_FALSE(status.contains(QStringLiteral("验证平均")));
-    }
+    // A window that leaves 7 earlier draws: too few, and the nearest start item that leaves ten.
+    ASSERT_EQ(m_window.history->rowCount(), 99);
+    page().startList->setCurrentIndex(94); // 91 draws, and one row below them for the first codes
+    page().rowLimit->setText("3");
+    click();
+    EXPECT_TRUE(page().searchStatus->text().isEmpty()); // while it runs, nothing of the last one
+    ASSERT_TRUE(pumpUntil([&] { return !search.searching(); }, kDeadline));
+    const QString tooFew = page().searchStatus->text();
+    EXPECT_TRUE(tooFew.startsWith(QStringLiteral("列出 3 条：窗口内平均 "))) << tooFew.toStdString();
+    EXPECT_TRUE(
+        tooFew.endsWith(QStringLiteral("，随机基准 41.3818%；窗口前只有 7 期开奖，不足 10 期，未做前段验证"
+                                       "（开始期号选 %1 可留出足够的期数）")
+                            .arg(page().startList->itemText(91))))
+        << tooFew.toStdString();
+    EXPECT_FALSE(tooFew.contains(QStringLiteral("验证平均")));
 }
 
 // Rows found after a new draw replay the new grid: their 下期计划 comes from the new newest draw.
