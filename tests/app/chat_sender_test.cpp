@@ -135,6 +135,25 @@ TEST_F(ChatSenderInMemory, TheButtonSendsThePublicationTextToTheTickedRows) {
     EXPECT_EQ(clipboard.text(), "原来的文字");
 }
 
+// What goes out is the window's plan: the one `编辑框` and the code label show, and, once the user
+// has edited `编辑框`, the edited text.
+TEST_F(ChatSenderInMemory, TheSendPostsTheWindowsPlanAsTheTextBoxShowsAndTheUserEditsIt) {
+    const WindowId a = desktop->open("群A");
+    emit page().refreshChatLink->clicked();
+    tick(0);
+    window.planResult->setPlan(QString::fromUtf8(kPlan), "12345");
+    EXPECT_EQ(planText().toPlainText(), kPlan);
+    EXPECT_EQ(window.control<QLabel>("算出号标签")->text(), "12345");
+    page().testSend->click();
+    planText().setPlainText("改过的计划");
+    EXPECT_EQ(window.planResult->text(), "改过的计划");
+    EXPECT_EQ(window.planResult->codes(), "12345");
+    page().testSend->click();
+    ASSERT_EQ(desktop->sent(a).size(), 2u);
+    EXPECT_EQ(desktop->sent(a)[0].text, ui::fromDisplayText(kPlan));
+    EXPECT_EQ(desktop->sent(a)[1].text, "改过的计划");
+}
+
 TEST_F(ChatSenderInMemory, TheButtonWithNothingTickedSaysWhatToDoAndSendsNothing) {
     planText().setPlainText(kPlan);
     clipboard.setText("原来的文字");
