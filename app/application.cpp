@@ -14,7 +14,9 @@
 #include "app/controllers/platform_opener.h"
 #include "app/models/adverts.h"
 #include "app/models/draw_events.h"
+#include "app/models/plan_result.h"
 #include "app/pages/analysis_page.h"
+#include "app/pages/draw_page.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/reduction_panel.h"
@@ -141,14 +143,16 @@ bool Application::start() {
     HttpClientOptions options;
     options.caFile = m_addresses.caFile;
     m_client = std::make_shared<HttpClient>(options);
-    const auto read = [client = m_client](const std::string& url, std::size_t replyLimit,
-                                          const CancellationToken* cancel) {
-        return pageReader(*client, cancel)(url, replyLimit);
-    };
-    m_history = std::make_unique<HistoryController>(*m_main, m_messages, read, m_addresses.dataEndpoint);
-    m_planRun = std::make_unique<PlanRunController>(*m_main, *m_history, m_messages);
-    m_clock = std::make_unique<DrawClockController>(*m_main, *m_history, *m_planRun, m_messages);
-    m_calibration = std::make_unique<ClockCalibration>(*m_main->settingsPage, *m_clock, m_messages, read);
+    MainWindow& main = *m_main;
+    m_history = std::make_unique<HistoryController>(*main.history, *main.drawEvents, *main.drawPage->lotteryTabs,
+                                                    m_messages, clientRead(m_client), m_addresses.dataEndpoint);
+    m_planRun = std::make_unique<PlanRunController>(
+        PlanRunParts{*main.formulaPage, *main.settingsPage, *main.history, *main.planResult, *main.results},
+        *m_history, m_messages);
+    m_clock = std::make_unique<DrawClockController>(main.drawTimers, *main.drawPanel, *main.drawEvents, *m_history,
+                                                    *m_planRun);
+    m_calibration =
+        std::make_unique<ClockCalibration>(*main.settingsPage, *m_clock, m_messages, clientRead(m_client));
     m_dataSources = std::make_unique<DataSourceLinks>(*m_main->drawPage, *m_main->drawEvents, *m_history);
     connect(m_main->settingsPage->calibrateLink, &LinkLabel::clicked, this,
             [this] { m_calibration->calibrate(m_addresses.timeServices.a); });
@@ -165,7 +169,7 @@ bool Application::start() {
     m_links = std::make_unique<MainWindowLinks>(*m_main->functions, *m_main->adverts, *m_main->aboutPage,
                                                 *m_adverts, ui::qt(m_addresses.serviceAddress),
                                                 openWebAddress, [this] { m_platform->open(); });
-    m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->results->planText, *m_clipboard,
+    m_chat = std::make_unique<ChatSender>(*m_main->settingsPage, *m_main->planResult, *m_clipboard,
                                           openChatBackend(m_chatClasses, *m_clipboard));
     // Only a plan rerun for the new draw is sent: a refused rerun leaves nothing to post.
     connect(m_main->drawEvents, &DrawEvents::newDrawArrived, m_chat.get(), [this](bool planRerun) {
@@ -181,8 +185,7 @@ bool Application::start() {
         *m_start, *m_main, *m_adverts, *m_history, *m_clock, m_messages,
         BootstrapServices{m_client, m_addresses.query, m_addresses.timeServices, localNow, m_selfUpdate});
     connect(m_bootstrap.get(), &Bootstrap::updateRequested, this, &Application::startUpdate);
-    connect(m_bootstrap.get(), &Bootstrap::noticeRead, m_main->results->planText,
-            &QPlainTextEdit::setPlainText);
+    connect(m_bootstrap.get(), &Bootstrap::noticeRead, m_main->planResult, &PlanResult::setText);
     m_bootstrap->start();
     m_planKinds = std::make_unique<PlanKindController>(*m_main->formulaPage, m_store, m_messages);
     m_planKinds->loadAtStartUp();

@@ -10,6 +10,7 @@
 #include "app/widgets/bet_list_box.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_sink.h"
+#include "app/models/plan_result.h"
 #include "app/windows/main_window.h"
 #include "chat/clipboard.h"
 #include "reduction/bet_reduction.h"
@@ -80,7 +81,7 @@ void windowReductionAgainstReduceBets(benchmark::State& state) {
     window.results->showReduction(true);
     window.show();
     window.formulaPage->setPlanType(QStringLiteral("五星计划"));
-    window.results->setWorkingCodes(QString::fromLatin1(kDigits));
+    window.planResult->setWorkingCodes(QString::fromLatin1(kDigits));
     for (QCheckBox* filter : {window.results->reduction->odd, window.results->reduction->even,
                               window.results->reduction->leopard})
         filter->setChecked(true);

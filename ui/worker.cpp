@@ -6,18 +6,18 @@ namespace ql::ui {
 
 Worker::Worker(QObject* uiContext, WorkerBody body, FailureReport failure) {
     m_thread = std::thread([body = std::move(body), failure = std::move(failure),
-                            handover = UiHandover(uiContext, m_token), finished = m_finished] {
+                            link = WorkerLink(uiContext, m_token), finished = m_finished] {
         // An exception must not end the program; the window learns what went wrong instead.
         std::string error;
         try {
-            body(handover);
+            body(link);
         } catch (const std::exception& e) {
             error = e.what();
         } catch (...) {
             error = "unknown failure";
         }
         if (!error.empty() && failure)
-            handover.post([failure, error] { failure(error); });
+            link.deliver([failure, error] { failure(error); });
         *finished = true;
     });
 }

@@ -1,10 +1,13 @@
 #pragma once
-// Worker threads that change windows through a UiHandover. A worker owns its thread and joins it
-// on destruction; the slot keeps one current worker, and a new one supersedes (cancels) the old,
-// which finishes in the background without the user-interface thread waiting for it.
+// Worker threads that compute from what they were given and deliver their values to the
+// user-interface thread through a WorkerLink. A worker owns its thread and joins it on
+// destruction; the slot keeps one current worker, and a new one supersedes (cancels) the old,
+// whose deliveries are dropped from then on and which finishes in the background without the
+// user-interface thread waiting for it.
 
-#include "ui/ui_handover.h"
+#include "ui/worker_link.h"
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -13,7 +16,7 @@
 
 namespace ql::ui {
 
-using WorkerBody = std::function<void(const UiHandover&)>;
+using WorkerBody = std::function<void(const WorkerLink&)>;
 // Told on the user-interface thread when a worker's body ended with an exception (its text).
 using FailureReport = std::function<void(const std::string&)>;
 

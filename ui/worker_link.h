@@ -25,6 +25,9 @@ class WorkerLink {
     void deliver(std::function<void()> onUiThread) const;
 
     bool cancelled() const { return m_token->isCancelled(); }
+    // How many deliveries wait for the user-interface thread right now, in the whole process: queued
+    // and neither run nor dropped yet (for tests that close a window while values are on their way).
+    static int pendingDeliveries();
     const CancellationToken& token() const { return *m_token; }
 
   protected:

@@ -14,7 +14,6 @@
 #include "base/time_text.h"
 #include "net/plain_read.h"
 #include "ui/qt_text.h"
-#include "ui/ui_handover.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -159,14 +158,12 @@ void Bootstrap::startEntryLoads() {
             link.deliver([this] { advertsReady(); });
     });
     m_start.showStatus(kStatusLoadingHistory);
-    m_worker.start([this](const ui::UiHandover& ui) { loadHistory(ui); });
-}
-
-// The first load is the history controller's fetch, run on the start-up's own worker so that
-// cancelling the start-up cancels it too. The fetch still takes the worker's hand-over.
-void Bootstrap::loadHistory(const ui::UiHandover& ui) {
-    if (m_history.fetchOn(ui, kFullHistoryCount))
-        ui.deliver([this] { historyReady(); });
+    // The first load is the history controller's fetch, run on the start-up's own worker so that
+    // cancelling the start-up cancels it too; its result reaches the grid before the entry opens.
+    const HistoryController::Request history = m_history.request(kFullHistoryCount);
+    m_worker.start([this, history](const ui::WorkerLink& link) {
+        m_history.fetchOn(link, history, [this](const HistoryController::Fetched&) { historyReady(); });
+    });
 }
 
 // Both sides run on the user-interface thread, so exactly one, the later, enables the enter button.

@@ -100,7 +100,6 @@ class Bootstrap : public QObject {
     // On the user-interface thread, each after the one before it has taken effect.
     void settingsRead(const BootstrapStep& step);
     void startEntryLoads();
-    void loadHistory(const ui::UiHandover& ui);
     void enter();
     // Both loads must be in before the user may enter; the later of the two enables the button.
     void historyReady();

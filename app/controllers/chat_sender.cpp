@@ -1,16 +1,15 @@
 #include "app/controllers/chat_sender.h"
 
+#include "app/models/plan_result.h"
 #include "app/pages/settings_page.h"
 #include "app/widgets/colour_picker.h"
 #include "app/widgets/link_label.h"
 #include "chat/chat_windows.h"
-#include "ui/colour.h"
 #include "ui/image_canvas.h"
 #include "ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -18,13 +17,6 @@
 
 namespace ql::app {
 namespace {
-
-void setPlanTextColour(QPlainTextEdit& planText, QPalette::ColorRole role, unsigned colour) {
-    QPalette palette = planText.palette();
-    palette.setColor(QPalette::Active, role, ui::qColour(colour));
-    palette.setColor(QPalette::Inactive, role, ui::qColour(colour));
-    planText.setPalette(palette);
-}
 
 QString joinedClasses(const WindowClasses& classes) {
     QStringList names;
@@ -48,18 +40,10 @@ QString noChatWindowsText(const ChatClassSetting& chatClasses, std::size_t topLe
                       .arg(ui::qt(chatClasses.settingsFile));
 }
 
-ChatSender::ChatSender(SettingsPage& page, QPlainTextEdit& planText, Clipboard& clipboard,
-                       ChatBackend backend)
-    : m_page(page), m_planText(planText), m_ownClipboard(std::move(backend.clipboard)),
+ChatSender::ChatSender(SettingsPage& page, const PlanResult& plan, Clipboard& clipboard, ChatBackend backend)
+    : m_page(page), m_plan(plan), m_ownClipboard(std::move(backend.clipboard)),
       m_clipboard(m_ownClipboard ? *m_ownClipboard : clipboard), m_windows(std::move(backend.windows)),
       m_chatClasses(std::move(backend.chatClasses)) {
-    setPlanTextColour(planText, QPalette::Text, page.textColour->colour());
-    setPlanTextColour(planText, QPalette::Base, page.backgroundColour->colour());
-    connect(page.textColour, &ColourPicker::colourChanged, this,
-            [this](unsigned colour) { setPlanTextColour(m_planText, QPalette::Text, colour); });
-    connect(page.backgroundColour, &ColourPicker::colourChanged, this,
-            [this](unsigned colour) { setPlanTextColour(m_planText, QPalette::Base, colour); });
-
     if (!m_windows) {
         page.chatStatus->setText(kChatNeedsX11 + ui::qt(backend.unavailable));
         page.refreshChatLink->setEnabled(false);
@@ -106,10 +90,11 @@ std::vector<ChatRow> ChatSender::rows() const {
 
 PlanPost ChatSender::readPost() const {
     PlanPost post;
-    post.text = ui::fromDisplayText(m_planText.toPlainText());
+    // The plan as `编辑框` shows it, in the colours the pickers give it there.
+    post.text = ui::fromDisplayText(m_plan.text());
     post.asPicture = m_page.pictureSend->isChecked();
-    post.textColour = ui::colourReference(m_planText.palette().color(QPalette::Text));
-    post.backgroundColour = ui::colourReference(m_planText.palette().color(QPalette::Base));
+    post.textColour = m_page.textColour->colour();
+    post.backgroundColour = m_page.backgroundColour->colour();
     return post;
 }
 

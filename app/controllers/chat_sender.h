@@ -1,7 +1,7 @@
 #pragma once
 // `ChatSender`: the chat group of the 设置 page. It lists the chat windows open on the desktop in
-// `列表框`, sends the publication text of `编辑框` to the ticked ones (the button, and every new draw
-// while `开始启动自动发送` is ticked), and applies the two colour pickers to `编辑框`.
+// `列表框`, sends the window's plan text (what `编辑框` shows) to the ticked ones (the button, and
+// every new draw while `开始启动自动发送` is ticked), as text or as a picture in the pickers' colours.
 
 #include "app/chat_settings.h"
 #include "app/controllers/chat_backend.h"
@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-class QPlainTextEdit;
-
 namespace ql::app {
 
+class PlanResult;
 class SettingsPage;
 
 inline const QString kChatNeedsX11 = QStringLiteral("QQ群发需要X11桌面：");
@@ -35,7 +34,7 @@ QString noChatWindowsText(const ChatClassSetting& chatClasses, std::size_t topLe
 class ChatSender : public QObject {
     Q_OBJECT
   public:
-    ChatSender(SettingsPage& page, QPlainTextEdit& planText, Clipboard& clipboard, ChatBackend backend);
+    ChatSender(SettingsPage& page, const PlanResult& plan, Clipboard& clipboard, ChatBackend backend);
     ~ChatSender() override;
 
     bool available() const { return m_windows != nullptr; }
@@ -55,7 +54,7 @@ class ChatSender : public QObject {
     std::vector<ChatRow> rows() const;
 
     SettingsPage& m_page;
-    QPlainTextEdit& m_planText;
+    const PlanResult& m_plan;
     std::unique_ptr<Clipboard> m_ownClipboard; // outlives the windows, whose pastes it serves
     Clipboard& m_clipboard;
     std::unique_ptr<WindowSystem> m_windows;

@@ -12,8 +12,8 @@ namespace ql::app {
 
 ClockCalibration::ClockCalibration(SettingsPage& page, DrawClockController& clock, MessageSink& messages,
                                    Read read)
-    : m_page(page), m_clock(clock), m_messages(messages), m_read(std::move(read)),
-      m_worker(&page, workerFailureReport(messages)) {}
+    : m_page(page), m_clock(clock), m_laterMessages(messages, *this), m_read(std::move(read)),
+      m_worker(this, workerFailureReport(messages)) {}
 
 ClockCalibration::~ClockCalibration() {
     stop();
@@ -28,22 +28,24 @@ void ClockCalibration::calibrate(const std::string& serviceAUrl) {
     interval->setText(ui::qt(kCalibratingText));
     interval->repaint();
     // The clock the draw clock runs on, so a test's clock is calibrated too.
-    m_worker.start([this, serviceAUrl, clock = m_clock.clock()](const ui::UiHandover& ui) {
-        const CancellationToken* token = &ui.token();
-        const PageRead read = [this, token](const std::string& url, std::size_t replyLimit) {
-            return m_read(url, replyLimit, token);
+    m_worker.start([this, serviceAUrl, clock = m_clock.clock(), read = m_read](const ui::WorkerLink& link) {
+        const CancellationToken* token = &link.token();
+        const PageRead pageRead = [&read, token](const std::string& url, std::size_t replyLimit) {
+            return read(url, replyLimit, token);
         };
-        const Calibration result = calibrateClock(read, serviceAUrl, clock);
-        const bool applied = ui.apply([&] {
-            m_clock.setClockOffset(result.clockOffset);
-            if (result.ok())
-                m_clock.start();
-            m_clock.showTime(result.timeLabel);
-            m_page.clockInterval->setText(ui::qt(result.intervalLabel));
-        });
-        if (applied && !result.ok())
-            PostedMessages(m_messages, ui).show(ui::qt(result.failureMessage));
+        Calibration result = calibrateClock(pageRead, serviceAUrl, clock);
+        link.deliver([this, result = std::move(result)] { calibrated(result); });
     });
+}
+
+void ClockCalibration::calibrated(const Calibration& result) {
+    m_clock.setClockOffset(result.clockOffset);
+    if (result.ok())
+        m_clock.start();
+    m_clock.showTime(result.timeLabel);
+    m_page.clockInterval->setText(ui::qt(result.intervalLabel));
+    if (!result.ok())
+        m_laterMessages.show(ui::qt(result.failureMessage));
 }
 
 } // namespace ql::app

@@ -2,6 +2,7 @@
 // "校准时间": the clock's offset from time service A, read on a worker while the window stays live;
 // the offset and the corrected time go to the draw clock, the offset as text to `时间间隔标签`.
 
+#include "app/controllers/later_messages.h"
 #include "base/cancellation.h"
 #include "base/page_read.h"
 #include "ui/worker.h"
@@ -11,10 +12,13 @@
 #include <functional>
 #include <string>
 
+namespace ql {
+struct Calibration;
+}
+
 namespace ql::app {
 
 class DrawClockController;
-class MessageSink;
 class SettingsPage;
 
 class ClockCalibration : public QObject {
@@ -29,9 +33,12 @@ class ClockCalibration : public QObject {
     void stop();
 
   private:
+    // On the user-interface thread: the worker's result goes to the clock and the page.
+    void calibrated(const Calibration& result);
+
     SettingsPage& m_page;
     DrawClockController& m_clock;
-    MessageSink& m_messages;
+    LaterMessages m_laterMessages; // the failure's box comes after the result is shown
     Read m_read;
     ui::WorkerSlot m_worker;
 };

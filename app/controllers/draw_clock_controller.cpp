@@ -4,8 +4,6 @@
 #include "app/controllers/plan_run_controller.h"
 #include "app/models/draw_events.h"
 #include "app/panels/draw_panel.h"
-#include "app/widgets/message_sink.h"
-#include "app/windows/main_window.h"
 #include "draw/draw_clock.h"
 #include "ui/qt_text.h"
 
@@ -27,43 +25,44 @@ constexpr int kClockMilliseconds = 1000;
 
 } // namespace
 
-DrawClockController::DrawClockController(MainWindow& window, HistoryController& history,
-                                         PlanRunController& planRun, MessageSink& messages)
-    : m_window(window), m_history(history), m_planRun(planRun), m_messages(messages) {
+DrawClockController::DrawClockController(DrawTimers timers, DrawPanel& panel, DrawEvents& events,
+                                         HistoryController& history, PlanRunController& planRun)
+    : m_panel(panel), m_events(events), m_history(history), m_planRun(planRun), m_drawTimer(timers.draw),
+      m_clockTimer(timers.clock), m_animationTimer(timers.animation) {
     history.setNetworkClock([this] { return networkNow(); });
-    DrawPanel& panel = *window.drawPanel;
-    connect(panel.clockTimer, &QTimer::timeout, this, &DrawClockController::clockTick);
-    connect(panel.drawTimer, &QTimer::timeout, this, &DrawClockController::drawTimerEvent);
-    connect(panel.animationTimer, &QTimer::timeout, this, &DrawClockController::animationEvent);
+    connect(m_clockTimer, &QTimer::timeout, this, &DrawClockController::clockTick);
+    connect(m_drawTimer, &QTimer::timeout, this, &DrawClockController::drawTimerEvent);
+    connect(m_animationTimer, &QTimer::timeout, this, &DrawClockController::animationEvent);
     // Every fetch stops the draw timer and the animation.
-    connect(window.drawEvents, &DrawEvents::fetchStarted, this, [&panel] {
-        panel.drawTimer->stop();
-        panel.animationTimer->stop();
+    connect(&events, &DrawEvents::fetchStarted, this, [this] {
+        m_drawTimer->stop();
+        m_animationTimer->stop();
     });
 }
 
 // The history may outlive this clock: it goes back to local time.
 DrawClockController::~DrawClockController() {
     m_history.setNetworkClock(localNow);
+    for (QTimer* timer : {m_drawTimer, m_clockTimer, m_animationTimer})
+        timer->stop();
 }
 
 void DrawClockController::start() {
-    m_window.drawPanel->clockTimer->start(kClockMilliseconds);
+    m_clockTimer->start(kClockMilliseconds);
 }
 
 void DrawClockController::showCountdown(std::string caption, bool repaint) {
     m_countdown = std::move(caption);
-    m_window.drawPanel->showCountdown(ui::qt(m_countdown));
+    m_panel.showCountdown(ui::qt(m_countdown));
     if (repaint)
-        m_window.drawPanel->countdown->repaint();
+        m_panel.countdown->repaint();
 }
 
 void DrawClockController::showTime(const std::string& timeText) {
-    m_window.drawPanel->clock->setText(ui::qt(timeText));
+    m_panel.clock->setText(ui::qt(timeText));
 }
 
 void DrawClockController::clockTick() {
-    DrawPanel& panel = *m_window.drawPanel;
     const std::string now = timeText(networkNow());
     showTime(now);
     const long long w = secondsBetween(now, m_history.state().nextDrawTime);
@@ -71,16 +70,16 @@ void DrawClockController::clockTick() {
     if (tick.caption)
         showCountdown(*tick.caption);
     if (tick.overdue) {
-        setPeriod(panel.animationTimer, 100);
-        setPeriod(panel.drawTimer, 2000);
+        setPeriod(m_animationTimer, 100);
+        setPeriod(m_drawTimer, 2000);
     }
     m_pollCountdown = tick.pollCountdown;
     if (tick.replacePoll) {
-        setPeriod(panel.animationTimer, 100);
+        setPeriod(m_animationTimer, 100);
         startPoll();
     }
     if (tick.stopDrawTimer)
-        panel.drawTimer->stop();
+        m_drawTimer->stop();
 }
 
 void DrawClockController::drawTimerEvent() {
@@ -94,39 +93,29 @@ void DrawClockController::animationEvent() {
     std::string digits;
     for (int i = 0; i < 5; ++i)
         digits += static_cast<char>('0' + digit(m_random));
-    m_window.drawPanel->showDigits(digits);
+    m_panel.showDigits(digits);
 }
 
 void DrawClockController::startPoll() {
-    m_history.startWorker([this](const ui::UiHandover& ui) { pollNewDraw(ui); });
+    m_drawTimer->stop();
+    m_pollCountdown = kPollCountdownStart;
+    showCountdown(std::string(kPollingCaption), true);
+    m_history.startFetch(1,
+                         [this](const HistoryController::Fetched& fetched) { pollEnded(fetched.newDraw); });
 }
 
-void DrawClockController::pollNewDraw(const ui::UiHandover& ui) {
-    DrawPanel& panel = *m_window.drawPanel;
-    if (!ui.apply([&] {
-            panel.drawTimer->stop();
-            m_pollCountdown = kPollCountdownStart;
-            showCountdown(std::string(kPollingCaption), true);
-        }))
-        return;
-    const std::optional<HistoryController::Fetched> fetched = m_history.fetchOn(ui, 1);
-    if (!fetched)
-        return;
-    if (!fetched->newDraw) {
-        ui.apply([&] {
-            panel.drawTimer->start(3000);
-            showCountdown(std::string(kOverdueCaption), true);
-        });
+void DrawClockController::pollEnded(bool newDraw) {
+    if (!newDraw) {
+        m_drawTimer->start(3000);
+        showCountdown(std::string(kOverdueCaption), true);
         return;
     }
-    PostedMessages messages(m_messages, ui);
-    const std::optional<bool> planRerun = m_planRun.rerunForNewDrawOn(ui, messages, [&] {
-        panel.animationTimer->stop();
-        showCountdown(std::string(kDrawDoneCaption));
-    });
-    // Listeners (the chat sender) run after the hand-over, free to open boxes of their own.
-    if (planRerun)
-        ui.post([this, rerun = *planRerun] { emit m_window.drawEvents->newDrawArrived(rerun); });
+    m_planRun.rerunForNewDrawLoading(
+        [this] {
+            m_animationTimer->stop();
+            showCountdown(std::string(kDrawDoneCaption));
+        },
+        [this](bool planRerun) { emit m_events.newDrawArrived(planRerun); });
 }
 
 } // namespace ql::app

@@ -1,10 +1,10 @@
 #pragma once
 // The draw clock of the main window: the one-second clock with its countdown, the draw timer that
 // polls while a draw is overdue, and the digit animation meanwhile. A poll that finds a new draw
-// reruns the plan and sends the event that automatic sending listens to.
+// reruns the plan and then sends `newDrawArrived`, which the analysis and automatic sending follow.
 
+#include "app/models/draw_timers.h"
 #include "base/time_text.h"
-#include "ui/worker.h"
 
 #include <QObject>
 
@@ -14,17 +14,18 @@
 
 namespace ql::app {
 
+class DrawEvents;
+class DrawPanel;
 class HistoryController;
-class MainWindow;
-class MessageSink;
 class PlanRunController;
 
 class DrawClockController : public QObject {
     Q_OBJECT
   public:
-    // The history schedules the next draw against this clock's network time.
-    DrawClockController(MainWindow& window, HistoryController& history, PlanRunController& planRun,
-                        MessageSink& messages);
+    // The clock runs on `timers` and shows itself in `panel`; the history schedules the next draw
+    // against this clock's network time.
+    DrawClockController(DrawTimers timers, DrawPanel& panel, DrawEvents& events, HistoryController& history,
+                        PlanRunController& planRun);
     ~DrawClockController() override;
 
     // The one-second clock starts (the enter button, a successful calibration).
@@ -45,14 +46,18 @@ class DrawClockController : public QObject {
 
   private:
     void startPoll();
-    void pollNewDraw(const ui::UiHandover& ui);
+    // A poll's fetch is in the grid: a new draw reruns the plan, the same draw polls again later.
+    void pollEnded(bool newDraw);
     // The one writer of `计时标签`: what it shows is kept here, never read back.
     void showCountdown(std::string caption, bool repaint = false);
 
-    MainWindow& m_window;
+    DrawPanel& m_panel;
+    DrawEvents& m_events;
     HistoryController& m_history;
     PlanRunController& m_planRun;
-    MessageSink& m_messages;
+    QTimer* m_drawTimer;      // `开奖时钟`: starts polls while a draw is overdue
+    QTimer* m_clockTimer;     // `计时时钟`: the one-second clock
+    QTimer* m_animationTimer; // `动画计时时钟`: spins the digits while polling
     std::function<DateTime()> m_clock = localNow;
     int m_clockOffset = 0;
     int m_pollCountdown = 0;

@@ -1,17 +1,12 @@
 #include "app/controllers/plan_run_controller.h"
 
 #include "app/controllers/history_controller.h"
-#include "app/models/draw_state.h"
+#include "app/models/plan_result.h"
 #include "app/models/record_grid_model.h"
-#include "app/pages/draw_page.h"
 #include "app/pages/formula_page.h"
 #include "app/pages/settings_page.h"
-#include "app/panels/draw_panel.h"
-#include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
-#include "app/panels/strips.h"
 #include "app/widgets/message_sink.h"
-#include "app/windows/main_window.h"
 #include "base/number_text.h"
 #include "draw/lottery_kind.h"
 #include "plans/plan_run.h"
@@ -20,19 +15,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QRegularExpression>
+
+#include <optional>
 
 namespace ql::app {
 
 namespace {
 
-PublishSettings publishSettings(const MainWindow& window, const DrawState& draws,
+PublishSettings publishSettings(const SettingsPage& page, const DrawState& draws,
                                 const std::vector<GridRow>& rows) {
-    const SettingsPage& page = *window.settingsPage;
     PublishSettings settings;
     settings.prefix = page.prefix->text().toStdString();
     settings.hitWord = page.hitWord->text().toStdString();
@@ -50,23 +44,18 @@ PublishSettings publishSettings(const MainWindow& window, const DrawState& draws
     return settings;
 }
 
-} // namespace
-
-namespace {
-
 // Runs the plan; the refusal's message when it cannot run, and nothing else changed but the marks
 // and the reduction output cleared.
-std::optional<QString> runPlanOrRefuse(MainWindow& window, const DrawState& draws, MessageSink& messages) {
-    const FormulaPage& form = *window.formulaPage;
-    window.results->setCurrentIndex(0);
-    window.history->clearMarks();
-    window.results->reduction->clearOutput();
+std::optional<QString> runPlanOrRefuse(const PlanRunParts& parts, const DrawState& draws,
+                                       MessageSink& messages) {
+    parts.results.beginPlanRun();
+    parts.grid.clearMarks();
 
-    const PlanInputs inputs = form.planInputs();
+    const PlanInputs inputs = parts.form.planInputs();
     if (!inputs.periods)
         return kBadPeriodsMessage;
 
-    const std::vector<GridRow>& rows = window.history->rows();
+    const std::vector<GridRow>& rows = parts.grid.rows();
     PlanRunRequest request;
     request.rows = rows;
     request.startItem = inputs.startItem;
@@ -81,29 +70,28 @@ std::optional<QString> runPlanOrRefuse(MainWindow& window, const DrawState& draw
         return kNoWindowMessage;
 
     for (const GridMark& mark : run->marks)
-        window.history->setMark(mark.row, ui::qt(mark.plan), ui::qt(mark.check), mark.colour);
-    window.results->planText->setPlainText(
-        ui::toDisplayText(composePlanText(request.planType, *run, publishSettings(window, draws, rows))));
-    window.results->showPlanCodes(ui::qt(run->pending.codes));
-    if (window.functions->showBets->isChecked())
-        window.results->reduction->reinitialise(messages);
+        parts.grid.setMark(mark.row, ui::qt(mark.plan), ui::qt(mark.check), mark.colour);
+    parts.plan.setPlan(ui::toDisplayText(composePlanText(request.planType, *run,
+                                                         publishSettings(parts.settings, draws, rows))),
+                       ui::qt(run->pending.codes));
+    parts.results.reduceNewPlan(messages);
     return std::nullopt;
 }
 
 } // namespace
 
-bool runPlanInWindow(MainWindow& window, const DrawState& draws, MessageSink& messages) {
-    const std::optional<QString> refusal = runPlanOrRefuse(window, draws, messages);
+bool runPlanInWindow(const PlanRunParts& parts, const DrawState& draws, MessageSink& messages) {
+    const std::optional<QString> refusal = runPlanOrRefuse(parts, draws, messages);
     if (refusal)
         messages.show(*refusal);
     return !refusal;
 }
 
-PlanRunController::PlanRunController(MainWindow& window, HistoryController& history, MessageSink& messages)
-    : m_window(window), m_history(history), m_messages(messages) {
+PlanRunController::PlanRunController(PlanRunParts parts, HistoryController& history, MessageSink& messages)
+    : m_parts(parts), m_history(history), m_messages(messages) {
     // Any change of the plan's inputs lets the next refusal speak again.
     const auto inputsChanged = [this] { m_refusalShown.clear(); };
-    const FormulaPage& form = *window.formulaPage;
+    const FormulaPage& form = parts.form;
     for (QLineEdit* edit : {form.periods, form.codeCount, form.formula})
         connect(edit, &QLineEdit::textChanged, this, inputsChanged);
     // The user's choices only: a new draw moves the start list's selection without a choice.
@@ -114,11 +102,11 @@ PlanRunController::PlanRunController(MainWindow& window, HistoryController& hist
 }
 
 bool PlanRunController::run(MessageSink& messages) {
-    return runPlanInWindow(m_window, m_history.state(), messages);
+    return runPlanInWindow(m_parts, m_history.state(), messages);
 }
 
 bool PlanRunController::gridNeedsHistory() const {
-    return m_window.history->rowCount() + 1 < kLeastGridRows;
+    return m_parts.grid.rowCount() + 1 < kLeastGridRows;
 }
 
 void PlanRunController::runWithHistory() {
@@ -126,22 +114,17 @@ void PlanRunController::runWithHistory() {
         run(m_messages);
         return;
     }
-    m_history.startWorker([this](const ui::UiHandover& ui) {
-        if (!m_history.fetchOn(ui, kFullHistoryCount))
-            return;
-        PostedMessages messages(m_messages, ui);
-        ui.apply([&] { run(messages); });
-    });
+    m_history.startFetch(kFullHistoryCount,
+                         [this](const HistoryController::Fetched&) { run(m_laterMessages); });
 }
 
 bool PlanRunController::rerunForNewDraw(MessageSink& messages) {
-    const std::optional<QString> refusal = runPlanOrRefuse(m_window, m_history.state(), messages);
+    const std::optional<QString> refusal = runPlanOrRefuse(m_parts, m_history.state(), messages);
     if (!refusal) {
         m_refusalShown.clear();
         return true;
     }
-    m_window.results->planText->setPlainText(kPlanNotRerunText + *refusal);
-    m_window.results->showPlanCodes(QString());
+    m_parts.plan.setPlan(kPlanNotRerunText + *refusal, QString());
     if (*refusal != m_refusalShown) {
         m_refusalShown = *refusal;
         messages.show(*refusal);
@@ -149,23 +132,18 @@ bool PlanRunController::rerunForNewDraw(MessageSink& messages) {
     return false;
 }
 
-std::optional<bool> PlanRunController::rerunForNewDrawOn(const ui::UiHandover& ui, MessageSink& messages,
-                                                         const std::function<void()>& withRerun) {
-    bool needsHistory = false;
-    bool rerun = false;
-    const auto rerunNow = [&] {
-        withRerun();
-        rerun = rerunForNewDraw(messages);
+void PlanRunController::rerunForNewDrawLoading(std::function<void()> before,
+                                               std::function<void(bool)> after) {
+    auto rerun = [this, before = std::move(before), after = std::move(after)] {
+        before();
+        after(rerunForNewDraw(m_laterMessages));
     };
-    if (!ui.apply([&] {
-            needsHistory = gridNeedsHistory();
-            if (!needsHistory)
-                rerunNow();
-        }))
-        return std::nullopt;
-    if (needsHistory && (!m_history.fetchOn(ui, kFullHistoryCount) || !ui.apply(rerunNow)))
-        return std::nullopt;
-    return rerun;
+    if (!gridNeedsHistory()) {
+        rerun();
+        return;
+    }
+    m_history.startFetch(kFullHistoryCount,
+                         [rerun = std::move(rerun)](const HistoryController::Fetched&) { rerun(); });
 }
 
 } // namespace ql::app

@@ -2,18 +2,17 @@
 
 #include "app/models/draw_events.h"
 #include "app/models/record_grid_model.h"
-#include "app/windows/main_window.h"
 
 namespace ql::app {
 
-void addDrawRow(MainWindow& window, const GridRow& row) {
-    window.history->addNewest(row);
-    emit window.drawEvents->drawAdded(row);
+void addDrawRow(RecordGridModel& grid, DrawEvents& events, const GridRow& row) {
+    grid.addNewest(row);
+    emit events.drawAdded(row);
 }
 
-void clearHistory(MainWindow& window) {
-    window.history->clear();
-    emit window.drawEvents->historyCleared();
+void clearHistory(RecordGridModel& grid, DrawEvents& events) {
+    grid.clear();
+    emit events.historyCleared();
 }
 
 } // namespace ql::app

@@ -6,12 +6,13 @@
 
 namespace ql::app {
 
-class MainWindow;
+class DrawEvents;
+class RecordGridModel;
 
 // Inserts the draw as the newest row.
-void addDrawRow(MainWindow& window, const GridRow& row);
+void addDrawRow(RecordGridModel& grid, DrawEvents& events, const GridRow& row);
 
 // Deletes every history row.
-void clearHistory(MainWindow& window);
+void clearHistory(RecordGridModel& grid, DrawEvents& events);
 
 } // namespace ql::app

@@ -40,9 +40,6 @@ DrawPanel::DrawPanel(QWidget* parent) : QFrame(parent) {
     clock = in.label("时间标签", QString(), {80, 84, 200, 18});
     in.label("标签1", QStringLiteral("下期时间："), {10, 104, 70, 18});
     nextDrawTime = in.label("下期时间标签", QStringLiteral("--2016年"), {80, 104, 200, 18});
-    drawTimer = in.timer("开奖时钟");
-    clockTimer = in.timer("计时时钟");
-    animationTimer = in.timer("动画计时时钟");
 }
 
 void DrawPanel::showLatestDraw(const DrawState& state) {

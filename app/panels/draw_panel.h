@@ -1,6 +1,6 @@
 #pragma once
 // The draw panel `开奖图片框`: the selected lottery, the latest issue and its five digits, the clock,
-// the countdown and the next draw time, with the three timers of the draw clock.
+// the countdown and the next draw time. The draw clock's timers are the clock's own.
 
 #include <QFrame>
 
@@ -8,7 +8,6 @@
 #include <string_view>
 
 class QLabel;
-class QTimer;
 
 namespace ql::app {
 
@@ -35,9 +34,6 @@ class DrawPanel : public QFrame {
     std::array<QLabel*, 5> digits{}; // `标1` .. `标5`: 万, 千, 百, 十, 个 of the latest draw
     QLabel* clock;                   // `时间标签`
     QLabel* nextDrawTime;            // `下期时间标签`
-    QTimer* drawTimer;               // `开奖时钟`: starts polls while a draw is overdue
-    QTimer* clockTimer;              // `计时时钟`: the one-second clock
-    QTimer* animationTimer;          // `动画计时时钟`: spins the digits while polling
 };
 
 } // namespace ql::app

@@ -1,7 +1,8 @@
 #pragma once
 // The result tab control `选择夹3`: its one page "显结果" holds the publication text `编辑框`, the
 // bet-reduction group below it (shown with `显示单式号码`) and, beneath both, the labels with the
-// codes of the last plan run.
+// codes of the last plan run. It follows the window's PlanResult; a user's edit of `编辑框` goes
+// into that model.
 
 #include <QString>
 #include <QTabWidget>
@@ -16,6 +17,7 @@ class Clipboard;
 namespace ql::app {
 
 class MessageSink;
+class PlanResult;
 class ReductionPanel;
 struct DrawState;
 
@@ -26,20 +28,23 @@ inline const QString kPlanCopiedMessage = QStringLiteral("当前计划已复制�
 class ResultArea : public QTabWidget {
     Q_OBJECT
   public:
-    explicit ResultArea(QWidget* parent = nullptr);
+    explicit ResultArea(PlanResult& plan, QWidget* parent = nullptr);
 
     // `显示单式号码`: the reduction group under a shorter `编辑框`, or `编辑框` alone.
     void showReduction(bool shown);
+    bool reductionShown() const { return m_reductionShown; }
     // `按钮4`: the publication text on the clipboard, then the message that says so.
     void copyPlanText(Clipboard& clipboard, MessageSink& messages) const;
     // Record 0 of a fetch: its draw time.
     void showLatestDrawTime(const DrawState& state);
+    // `编辑框` in the colours of the 设置 page's pickers (colour references, 0x00BBGGRR).
+    void showPlanColours(unsigned text, unsigned background);
 
-    // The codes of the last plan run, and the working set the reduction's digit boxes edit from them.
-    void showPlanCodes(const QString& codes);
-    const QString& planCodes() const { return m_planCodes; }
-    const QString& workingCodes() const { return m_workingCodes; }
-    void setWorkingCodes(const QString& codes);
+    // A plan run begins: the result page comes to the front and the reduction's output goes.
+    void beginPlanRun();
+    // A plan run has ended with new codes: with the reduction group shown, they are reduced anew
+    // (its message, too many bets, goes to `messages`).
+    void reduceNewPlan(MessageSink& messages);
 
     QPlainTextEdit* planText;  // `编辑框`: the publication text
     ReductionPanel* reduction; // `分组框5`
@@ -48,8 +53,10 @@ class ResultArea : public QTabWidget {
     QLabel* latestDrawTime;    // `最新开奖时间标签`
 
   private:
-    QString m_planCodes;
-    QString m_workingCodes;
+    void showPlanText(const QString& text);
+
+    PlanResult& m_plan;
+    bool m_reductionShown = false;
 };
 
 } // namespace ql::app

@@ -1,6 +1,7 @@
 #include "app/windows/main_window.h"
 
 #include "app/models/draw_events.h"
+#include "app/models/plan_result.h"
 #include "app/models/record_grid_model.h"
 #include "app/pages/about_page.h"
 #include "app/pages/analysis_page.h"
@@ -12,6 +13,7 @@
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
 #include "app/panels/strips.h"
+#include "app/widgets/colour_picker.h"
 #include "app/widgets/form_builder.h"
 
 #include <QCheckBox>
@@ -23,10 +25,12 @@ MainWindow::MainWindow(QWidget* parent) : Named<QWidget>(parent) {
     setFixedSize(kMainWindowWidth, kMainWindowHeight);
     history = new RecordGridModel(this);
     drawEvents = new DrawEvents(this);
+    planResult = new PlanResult(this);
+    drawTimers = DrawTimers::makeFor(this);
 
     drawPanel = new DrawPanel(this);
     drawPanel->setGeometry(8, 8, 454, 128);
-    results = new ResultArea(this);
+    results = new ResultArea(*planResult, this);
     results->setGeometry(8, 140, 456, 396);
     functions = new FunctionStrip(this);
     functions->setGeometry(8, 518, 454, 40);
@@ -47,9 +51,11 @@ MainWindow::MainWindow(QWidget* parent) : Named<QWidget>(parent) {
     pages->addTab(settingsPage, QStringLiteral("设置"));
     pages->addTab(aboutPage, QStringLiteral("关于"));
 
-    results->reduction->bind({[this] { return results->planCodes(); }, [this] { return results->workingCodes(); },
-                              [this](const QString& codes) { results->setWorkingCodes(codes); },
+    results->reduction->bind({[this] { return planResult->codes(); },
+                              [this] { return planResult->workingCodes(); },
+                              [this](const QString& codes) { planResult->setWorkingCodes(codes); },
                               [this] { return formulaPage->planType(); }});
+    followPlanColours();
     connect(functions->showBets, &QCheckBox::toggled, results, &ResultArea::showReduction);
     followDrawEvents();
 }
@@ -70,6 +76,16 @@ void MainWindow::followDrawEvents() {
         trendPage->showLatestChart();
     });
     connect(events, &DrawEvents::newDrawArrived, analysisPage, &AnalysisPage::refreshWhenShown);
+}
+
+void MainWindow::followPlanColours() {
+    const auto show = [this] {
+        results->showPlanColours(settingsPage->textColour->colour(),
+                                 settingsPage->backgroundColour->colour());
+    };
+    show();
+    connect(settingsPage->textColour, &ColourPicker::colourChanged, results, show);
+    connect(settingsPage->backgroundColour, &ColourPicker::colourChanged, results, show);
 }
 
 void MainWindow::attach(Clipboard& clipboard, MessageSink& messages) {

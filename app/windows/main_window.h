@@ -3,6 +3,7 @@
 // on the right. It builds them, owns the draw history the pages show and subscribes each page to
 // the history's events; behaviour lives in the controllers and in the pages themselves.
 
+#include "app/models/draw_timers.h"
 #include "app/widgets/named_control.h"
 
 #include <QWidget>
@@ -24,6 +25,7 @@ class DrawPanel;
 class FormulaPage;
 class FunctionStrip;
 class MessageSink;
+class PlanResult;
 class RecordGridModel;
 class ResultArea;
 class SettingsPage;
@@ -42,6 +44,8 @@ class MainWindow : public Named<QWidget> {
 
     RecordGridModel* history; // the draw history, newest first
     DrawEvents* drawEvents;   // its events, which the pages follow
+    PlanResult* planResult;   // the last plan: its text, its codes and the working set
+    DrawTimers drawTimers;    // the draw clock's
 
     DrawPanel* drawPanel;       // `开奖图片框`
     ResultArea* results;        // `选择夹3`
@@ -57,6 +61,8 @@ class MainWindow : public Named<QWidget> {
 
   private:
     void followDrawEvents();
+    // `编辑框` in the colours of the 设置 page's two pickers.
+    void followPlanColours();
 };
 
 } // namespace ql::app

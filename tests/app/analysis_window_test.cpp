@@ -17,6 +17,8 @@
 #include "app/widgets/link_label.h"
 #include "app/windows/main_window.h"
 #include "app/windows/start_window.h"
+#include "app/models/plan_result.h"
+#include "window_runs.h"
 #include "chat/clipboard.h"
 #include "draw/draw_history.h"
 #include "support/pump_events.h"
@@ -237,7 +239,7 @@ TEST_F(WindowAgainstEngine, TheReductionOfAPlanGivesTheEnginesBetsForEveryFilter
 
     // Ten digits at five positions, on the worker: the same 100,000 bets.
     m_window.formulaPage->setPlanType("五星计划");
-    m_window.results->setWorkingCodes("0123456789");
+    m_window.planResult->setWorkingCodes("0123456789");
     for (const auto& filter : filters)
         m_window.control<QCheckBox>(filter.box)->setChecked(true);
     QTest::mouseClick(reduce, Qt::LeftButton);

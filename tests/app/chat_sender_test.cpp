@@ -3,6 +3,7 @@
 
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
+#include "app/models/plan_result.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/result_area.h"
 #include "app/widgets/colour_picker.h"
@@ -31,7 +32,7 @@ class ChatSenderInMemory : public ::testing::Test {
         auto memory = std::make_unique<MemoryWindowSystem>(clipboard);
         desktop = memory.get();
         chat = std::make_unique<ChatSender>(
-            page(), planText(), clipboard,
+            page(), *window.planResult, clipboard,
             ChatBackend{std::move(memory), {}, defaultChatClassSetting(), nullptr});
     }
 
@@ -106,7 +107,7 @@ TEST(ChatSenderClasses, TheWindowsOfTheSetClassesAreListedAndReceiveTheSend) {
     MemoryWindowSystem& desktop = *memory;
     const WindowId byDefault = desktop.open("默认类的群");
     const WindowId weChat = desktop.open("微信群", "WeChat");
-    ChatSender chat(*window.settingsPage, *window.results->planText, clipboard,
+    ChatSender chat(*window.settingsPage, *window.planResult, clipboard,
                     ChatBackend{std::move(memory), {}, {{"WeChat"}, "设置文件", {}}, nullptr});
     chat.refreshChatWindows();
     QTableWidget& list = *window.settingsPage->chatWindows;
@@ -132,6 +133,25 @@ TEST_F(ChatSenderInMemory, TheButtonSendsThePublicationTextToTheTickedRows) {
     ASSERT_EQ(desktop->sent(b).size(), 1u);
     EXPECT_EQ(desktop->sent(b)[0].text, ui::fromDisplayText(kPlan)); // lines end in "\r\n"
     EXPECT_EQ(clipboard.text(), "原来的文字");
+}
+
+// What goes out is the window's plan: the one `编辑框` and the code label show, and, once the user
+// has edited `编辑框`, the edited text.
+TEST_F(ChatSenderInMemory, TheSendPostsTheWindowsPlanAsTheTextBoxShowsAndTheUserEditsIt) {
+    const WindowId a = desktop->open("群A");
+    emit page().refreshChatLink->clicked();
+    tick(0);
+    window.planResult->setPlan(QString::fromUtf8(kPlan), "12345");
+    EXPECT_EQ(planText().toPlainText(), kPlan);
+    EXPECT_EQ(window.control<QLabel>("算出号标签")->text(), "12345");
+    page().testSend->click();
+    planText().setPlainText("改过的计划");
+    EXPECT_EQ(window.planResult->text(), "改过的计划");
+    EXPECT_EQ(window.planResult->codes(), "12345");
+    page().testSend->click();
+    ASSERT_EQ(desktop->sent(a).size(), 2u);
+    EXPECT_EQ(desktop->sent(a)[0].text, ui::fromDisplayText(kPlan));
+    EXPECT_EQ(desktop->sent(a)[1].text, "改过的计划");
 }
 
 TEST_F(ChatSenderInMemory, TheButtonWithNothingTickedSaysWhatToDoAndSendsNothing) {
@@ -242,7 +262,7 @@ TEST(ChatSenderWithoutX11, ThePageSaysWhyAndNothingIsSent) {
     MainWindow window;
     MemoryClipboard clipboard;
     clipboard.setText("原来的文字");
-    ChatSender chat(*window.settingsPage, *window.results->planText, clipboard,
+    ChatSender chat(*window.settingsPage, *window.planResult, clipboard,
                     openChatBackend(defaultChatClassSetting(), clipboard));
     SettingsPage& page = *window.settingsPage;
     EXPECT_FALSE(chat.available());

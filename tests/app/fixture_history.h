@@ -1,8 +1,7 @@
 #pragma once
 // The hundred draws of tests/fixtures/history100.txt, and a window whose grid holds them.
 
-#include "app/controllers/record_grid.h"
-#include "app/windows/main_window.h"
+#include "window_runs.h"
 #include "draw/draw_history.h"
 
 #include <QFile>

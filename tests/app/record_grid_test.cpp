@@ -1,6 +1,7 @@
 #include "app/controllers/record_grid.h"
 #include "app/models/record_grid_model.h"
 #include "app/windows/main_window.h"
+#include "window_runs.h"
 
 #include <QBrush>
 #include <QComboBox>

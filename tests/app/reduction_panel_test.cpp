@@ -1,6 +1,7 @@
 // The reduction panel, `显示单式号码` and the two copy actions in the main window.
 
 #include "app/controllers/plan_run_controller.h"
+#include "app/models/plan_result.h"
 #include "app/pages/formula_page.h"
 #include "app/panels/reduction_panel.h"
 #include "app/panels/result_area.h"
@@ -63,7 +64,7 @@ class ReductionPanelTest : public ::testing::Test {
     }
     void setPlan(const char* planType, const char* digits) {
         m_window.formulaPage->setPlanType(QString::fromUtf8(planType));
-        m_window.results->showPlanCodes(QString::fromUtf8(digits));
+        m_window.planResult->setCodes(QString::fromUtf8(digits));
     }
 
     MainWindow m_window;
@@ -126,7 +127,7 @@ TEST_F(ReductionPanelTest, DigitBoxesEditTheWorkingSetOnly) {
     EXPECT_EQ(label("算出号标签")->text(), "12358");
 
     // A working set with a repeated digit: unticking removes every copy.
-    m_window.results->setWorkingCodes("11213");
+    m_window.planResult->setWorkingCodes("11213");
     ASSERT_TRUE(digitBox(1)->isChecked());
     digitBox(1)->click();
     EXPECT_EQ(label("算出号标签1")->text(), "23");
@@ -145,7 +146,7 @@ TEST_F(ReductionPanelTest, ResetTicksTheFiltersReducesThePlanDigitsAndSetsTheDig
     };
     for (const auto& c : cases) {
         setPlan(c.planType, c.digits);
-        m_window.results->setWorkingCodes("9");
+        m_window.planResult->setWorkingCodes("9");
         untick("单选择框 双选择框 豹子选择框 组三选择框 组六选择框");
         click(link("重新初始号码超级链接框3"));
         for (const char* name : {"单选择框", "双选择框", "豹子选择框", "组三选择框", "组六选择框"})
@@ -186,7 +187,7 @@ TEST_F(ReductionPanelTest, ReduceLinkReducesTheWorkingSetWithTheFiltersAsTheyAre
     };
     for (const auto& c : cases) {
         setPlan(c.planType, "");
-        m_window.results->setWorkingCodes(QString::fromUtf8(c.working));
+        m_window.planResult->setWorkingCodes(QString::fromUtf8(c.working));
         untick(c.unticked);
         click(link("开始缩水号码超级链接框2"));
         EXPECT_FALSE(panel().reducing());
@@ -288,7 +289,7 @@ TEST_F(PlanRunReductionTest, APlanRunReducesItsDigitsOnlyWithShowBetsTicked) {
     EXPECT_FALSE(box("豹子选择框")->isChecked());
 
     m_window.control<QCheckBox>("显示单式号码")->click();
-    m_window.results->setWorkingCodes("9");
+    m_window.planResult->setWorkingCodes("9");
     ASSERT_TRUE(runPlanInWindow(m_window, DrawState{}, m_messages));
     const std::string codes = label("算出号标签")->text().toStdString();
     ASSERT_FALSE(codes.empty());

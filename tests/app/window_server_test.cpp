@@ -266,16 +266,21 @@ TEST_F(WindowAgainstServer, AFetchSupersededByATabChangeLeavesNoTraceOfTheOldLot
     EXPECT_EQ(window.control<QLabel>("期号标签")->text().size(), 13);
 }
 
-// Waits, without running the event loop, until `count` workers wait in a hand-over.
+// Workers' values on their way to the user-interface thread: delivered and not run yet.
+int heldWorkers() {
+    return ui::WorkerLink::pendingDeliveries();
+}
+
+// Waits, without running the event loop, until `count` workers are held at the user-interface thread.
 bool workersWaiting(int count) {
     QElapsedTimer timer;
     timer.start();
-    while (ui::UiHandover::waitingWorkers() < count && timer.elapsed() < 30000)
+    while (heldWorkers() < count && timer.elapsed() < 30000)
         QThread::msleep(5);
-    return ui::UiHandover::waitingWorkers() >= count;
+    return heldWorkers() >= count;
 }
 
-TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsCleanly) {
+TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkersValueIsOnItsWayEndsCleanly) {
     struct Case {
         const char* worker;
         bool startUpFirst; // let the start-up finish before the worker starts
@@ -335,7 +340,7 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
             }
             reached = true;
             c.startWorker(program);
-            ASSERT_TRUE(workersWaiting(c.waiting)) << ui::UiHandover::waitingWorkers();
+            ASSERT_TRUE(workersWaiting(c.waiting)) << heldWorkers();
             program.mainWindow().show();
             program.mainWindow().close();
             EXPECT_EQ(finished.count(), 1);
@@ -343,7 +348,7 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkerWaitsInAHandOverEndsC
         ASSERT_TRUE(reached) << "each start-up ran past the moment";
         // Whatever the workers had queued for the windows is dropped, never run.
         QCoreApplication::processEvents();
-        EXPECT_EQ(ui::UiHandover::waitingWorkers(), 0);
+        EXPECT_EQ(heldWorkers(), 0);
     }
 }
 

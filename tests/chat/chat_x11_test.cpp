@@ -14,6 +14,7 @@
 #include "app/controllers/draw_clock_controller.h"
 #include "app/controllers/history_controller.h"
 #include "app/controllers/plan_run_controller.h"
+#include "app/models/plan_result.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/result_area.h"
 #include "app/widgets/colour_picker.h"
@@ -135,7 +136,7 @@ class ChatOnX11 : public ::testing::Test {
     void useClasses(ChatClassSetting classes) {
         chat.reset();
         chat =
-            std::make_unique<ChatSender>(page(), planText(), clipboard, openChatBackend(classes, clipboard));
+            std::make_unique<ChatSender>(page(), *window.planResult, clipboard, openChatBackend(classes, clipboard));
         ASSERT_TRUE(chat->available()) << page().chatStatus->text().toStdString();
     }
 

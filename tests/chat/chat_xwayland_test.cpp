@@ -8,6 +8,7 @@
 #include "app/chat_settings.h"
 #include "app/controllers/chat_backend.h"
 #include "app/controllers/chat_sender.h"
+#include "app/models/plan_result.h"
 #include "app/pages/settings_page.h"
 #include "app/panels/result_area.h"
 #include "app/widgets/colour_picker.h"
@@ -176,7 +177,7 @@ class ChatOnXWayland : public ::testing::Test {
         s_window->show();
         s_clipboard = std::make_unique<ui::QtClipboard>();
         s_chat =
-            std::make_unique<ChatSender>(*s_window->settingsPage, *s_window->results->planText, *s_clipboard,
+            std::make_unique<ChatSender>(*s_window->settingsPage, *s_window->planResult, *s_clipboard,
                                          openChatBackend(defaultChatClassSetting(), *s_clipboard));
     }
     static void TearDownTestSuite() {

@@ -137,7 +137,7 @@ wrong "a history too short for --holdout 9 at start item 93" "$engine" verify --
 wrong "a type without a chance rate" "$engine" chance --type 七星计划
 wrong "chance without a type" "$engine" chance
 wrong "chance --periods 0" "$engine" chance --type 个位计划 --periods 0
-"$engine" --help | grep -q '^chance --type T' || fail "--help does not describe chance"
+"$engine" --help | grep -q '^  chance --type T' || fail "--help does not describe chance"
 "$engine" --help | grep -q -- '--holdout H' || fail "--help does not describe --holdout"
 
 echo "$checked rows checked ($empty with an empty ninth column), $failures failures"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace ql::ui {
@@ -33,49 +34,34 @@ class WorkerTest : public ::testing::Test {
     QObject m_window;
 };
 
-TEST_F(WorkerTest, ChangesRunOnTheUiThreadInOrderAndTheWorkerWaitsForEach) {
-    std::vector<int> applied;
-    std::atomic<bool> allApplied{false};
-    std::atomic<bool> sawWrongThread{false};
-    QThread* uiThread = QThread::currentThread();
-    Worker worker(&m_window, [&](const UiHandover& handover) {
-        for (int i = 0; i < 100; ++i) {
-            const std::size_t before = i;
-            const bool ran = handover.apply([&, i] {
-                if (QThread::currentThread() != uiThread)
-                    sawWrongThread = true;
-                applied.push_back(i);
-            });
-            // The change is in effect when apply returns.
-            if (!ran || applied.size() != before + 1)
-                return;
-        }
-        allApplied = true;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return worker.finished(); }));
-    EXPECT_TRUE(allApplied);
-    EXPECT_FALSE(sawWrongThread);
-    ASSERT_EQ(applied.size(), 100u);
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(applied[i], i);
-}
-
-TEST_F(WorkerTest, ASupersededWorkerChangesNothingAfterTheNewOneStarts) {
+TEST_F(WorkerTest, ASupersededWorkerDeliversNothingAfterTheNewOneStarts) {
     std::vector<char> log;
     WorkerSlot slot(&m_window);
-    std::atomic<int> oldChanges{0};
-    slot.start([&](const UiHandover& handover) {
-        while (handover.apply([&] { log.push_back('o'); }))
-            ++oldChanges;
+    std::atomic<int> oldArrived{0};
+    slot.start([&](const WorkerLink& link) {
+        // One value at a time, each once the one before has arrived, until cancelled; then one more.
+        int sent = 0;
+        while (!link.cancelled()) {
+            if (oldArrived.load() < sent) {
+                std::this_thread::yield();
+                continue;
+            }
+            link.deliver([&] {
+                log.push_back('o');
+                ++oldArrived;
+            });
+            ++sent;
+        }
+        link.deliver([&] { log.push_back('o'); });
     });
-    ASSERT_TRUE(pumpUntil([&] { return oldChanges > 5; }));
+    ASSERT_TRUE(pumpUntil([&] { return oldArrived > 5; }));
     std::atomic<bool> newDone{false};
-    slot.start([&](const UiHandover& handover) {
-        handover.apply([&] { log.push_back('n'); });
+    slot.start([&](const WorkerLink& link) {
+        link.deliver([&] { log.push_back('n'); });
         newDone = true;
     });
-    ASSERT_TRUE(pumpUntil([&] { return newDone.load(); }));
-    QCoreApplication::processEvents(); // let any queued change of the old worker come through
+    ASSERT_TRUE(pumpUntil([&] { return newDone.load() && slot.idle(); }));
+    QCoreApplication::processEvents(); // whatever the old worker queued comes through now, or never
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), 'n');
     EXPECT_EQ(std::count(log.begin(), log.end(), 'n'), 1);
@@ -134,19 +120,31 @@ TEST_F(WorkerTest, ASlotIsIdleOnlyOnceEveryCancelledWorkerHasEnded) {
     ASSERT_TRUE(pumpUntil([&] { return slot.idle(); }));
 }
 
-TEST_F(WorkerTest, DestroyingASlotNeverHangsOnAWorkerWaitingForTheWindow) {
+// A slot going away cancels its worker, which leaves its work at the token, and what the worker
+// delivered before never runs.
+TEST_F(WorkerTest, DestroyingASlotEndsItsWorkerAndDropsWhatItDelivered) {
     std::atomic<bool> returned{false};
+    bool ran = false;
     {
         WorkerSlot slot(&m_window);
-        slot.start([&](const UiHandover& handover) {
-            // The event loop is not running: this hand-over can only end through cancellation.
-            EXPECT_FALSE(handover.apply([] {}));
+        std::atomic<bool> delivered{false};
+        slot.start([&](const WorkerLink& link) {
+            link.deliver([&] { ran = true; });
+            delivered = true;
+            while (!link.cancelled()) // a long computation that watches its token
+                std::this_thread::yield();
             returned = true;
         });
-        QThread::msleep(50);
+        // Waits without running the event loop, so the delivery stays queued.
+        QElapsedTimer waited;
+        waited.start();
+        while (!delivered && waited.elapsed() < 60000)
+            QThread::msleep(1);
+        ASSERT_TRUE(delivered);
     }
     EXPECT_TRUE(returned);
-    QCoreApplication::processEvents(); // the dropped change must not run now either
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }
 
 } // namespace
