@@ -47,7 +47,7 @@ void WorkerSlot::cancel() {
 
 void WorkerSlot::stop() {
     cancel();
-    m_retired.clear(); // joins; every cancelled worker leaves its hand-overs and network calls at once
+    m_retired.clear(); // joins; every cancelled worker leaves its work and network calls at its token
 }
 
 bool WorkerSlot::idle() const {

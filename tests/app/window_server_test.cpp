@@ -59,7 +59,7 @@ class WindowAgainstServer : public ::testing::Test {
         return program.startWindow().control<QLabel>("开始状态标签")->text();
     }
     bool startedUp(Application& program) {
-        // The enter button and the status of the later hand-over.
+        // The enter button and the status of the later delivery.
         return pumpUntil([&] {
             return program.startWindow().control<QPushButton>("免费登陆开始使用")->isEnabled() &&
                    status(program).startsWith("初始化完成，请进入");
@@ -244,7 +244,7 @@ TEST_F(WindowAgainstServer, CalibrationShowsTheOffsetOrFallsBackToLocalTime) {
     ASSERT_TRUE(pumpUntil([&] { return interval->text() != "校准中"; }));
     EXPECT_EQ(interval->text(), "0");
     EXPECT_EQ(program.drawClock()->clockOffset(), 0);
-    // The box comes after the worker's hand-over, from the event loop.
+    // The box comes after the worker's delivery, from the event loop.
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.shown.isEmpty(); }));
     EXPECT_TRUE(m_messages.shown.back().startsWith("校正网络时间失败"));
 }
@@ -286,7 +286,7 @@ TEST_F(WindowAgainstServer, ClosingTheWindowWhileEachWorkersValueIsOnItsWayEndsC
         bool startUpFirst; // let the start-up finish before the worker starts
         std::function<bool(Application&)>
             runUntil; // or run the start-up one event at a time until this holds
-        int waiting;  // workers caught in a hand-over
+        int waiting;  // values of workers on their way to the window
         std::function<void(Application&)> startWorker;
     };
     const std::string base = s_server->url();

@@ -417,7 +417,7 @@ TEST_F(ChatAutomaticSend, ARefusedRerunSendsNothingAndSaysWhyOnce) {
     window().control<QLineEdit>("期数编辑框")->clear();
     for (int draw = 0; draw < 3; ++draw)
         newDraw();
-    // The message shows after the draw's hand-over has returned, later on a busy machine.
+    // The message shows after the draw's delivery has run, later on a busy machine.
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.shown.isEmpty(); }));
     pumpUntil([] { return false; }, 500); // a send would have reached the client by now
     EXPECT_TRUE(m_client.log().empty());
