@@ -22,6 +22,16 @@ template <typename Condition> bool pumpUntil(Condition condition) {
     return condition();
 }
 
+// Waits, without running the event loop (so deliveries stay queued), until the flag is set or a
+// minute passes.
+bool waitWithoutEvents(const std::atomic<bool>& flag) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!flag && timer.elapsed() < 60000)
+        QThread::msleep(1);
+    return flag;
+}
+
 class WorkerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -84,12 +94,7 @@ TEST_F(WorkerTest, DeliveriesArriveInOrderAndASupersededRunsAreDropped) {
             });
         oldDelivered = true;
     });
-    // Waits without running the event loop, so every delivery of the first run stays queued.
-    QElapsedTimer waited;
-    waited.start();
-    while (!oldDelivered && waited.elapsed() < 60000)
-        QThread::msleep(1);
-    ASSERT_TRUE(oldDelivered);
+    ASSERT_TRUE(waitWithoutEvents(oldDelivered)); // every delivery of the first run still queued
     std::atomic<bool> newDelivered{false};
     slot.start([&](const WorkerLink& link) {
         for (int i = 100; i < 150; ++i)
@@ -135,12 +140,7 @@ TEST_F(WorkerTest, DestroyingASlotEndsItsWorkerAndDropsWhatItDelivered) {
                 std::this_thread::yield();
             returned = true;
         });
-        // Waits without running the event loop, so the delivery stays queued.
-        QElapsedTimer waited;
-        waited.start();
-        while (!delivered && waited.elapsed() < 60000)
-            QThread::msleep(1);
-        ASSERT_TRUE(delivered);
+        ASSERT_TRUE(waitWithoutEvents(delivered)); // the delivery still queued
     }
     EXPECT_TRUE(returned);
     QCoreApplication::processEvents();
